@@ -1,0 +1,41 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace quorvale {
+
+// The numbers of the failures that the platform services raise.
+enum FailureCode : int {
+    kDeviceIoError = 57,
+    kFileNotFound = 53,
+    kDiskFull = 61,
+    kPermissionDenied = 70,
+    kPathFileAccessError = 75,
+    kPathNotFound = 76,
+};
+
+// A numbered failure raised by a platform service instead of an error result.
+class Failure : public std::exception {
+public:
+    // `cause` is the system's own wording of what went wrong; it is attached to the standard
+    // description of `number` when it adds something to it.
+    explicit Failure(int number, const std::string& cause = {});
+
+    int number() const noexcept { return number_; }
+    const std::string& description() const noexcept { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+private:
+    int number_;
+    std::string description_;
+};
+
+// The standard description of a failure number, such as "Path not found" for 76.
+std::string StandardDescription(int number);
+
+// The number of the failure being handled: inside a catch block it gives the number of the caught
+// Failure; 0 when no Failure is being handled.
+int FailureNumber() noexcept;
+
+} // namespace quorvale

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace quorvale {
+
+// Copies the whole of `source` to `destination`, replacing a destination that exists. The bytes go
+// to a temporary file beside the destination, which is flushed to disk and renamed over it, so a
+// copy that fails leaves the destination exactly as it was. Raises Failure: 76 when a folder of
+// either path is missing, 53 when the source is missing from a folder that exists.
+void CopyFile(const std::string& source, const std::string& destination);
+
+// Creates the one folder `path`. Raises Failure when the folder cannot be made, also when a file
+// or folder of that name is already there.
+void MakeFolder(const std::string& path);
+
+} // namespace quorvale

@@ -1,0 +1,224 @@
+#include "FileServices.h"
+
+#include "Failure.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SystemMessage(int error) { return std::generic_category().message(error); }
+
+int NumberForError(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return kDiskFull;
+    case EIO:
+        return kDeviceIoError;
+    default:
+        return kPathFileAccessError;
+    }
+}
+
+[[noreturn]] void Raise(int number, int error) {
+    const bool selfExplaining = number == kPathNotFound || number == kFileNotFound;
+    throw Failure(number, selfExplaining ? std::string() : SystemMessage(error));
+}
+
+fs::path FolderOf(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+bool IsFolder(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A failure of a copy, numbered from what is on disk: when something was not found, 76 if a
+// folder of either path is missing, otherwise 53 for the missing source.
+[[noreturn]] void RaiseCopyFailure(int error, const fs::path& source, const fs::path& target) {
+    if (error != ENOENT && error != ENOTDIR)
+        Raise(NumberForError(error), error);
+    const bool foldersExist = IsFolder(FolderOf(source)) && IsFolder(FolderOf(target));
+    Raise(foldersExist ? kFileNotFound : kPathNotFound, error);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor)
+        : descriptor_(descriptor) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+
+    int get() const { return descriptor_; }
+    bool isOpen() const { return descriptor_ >= 0; }
+
+    // Closes now and tells whether the system reported no error (errno says which otherwise).
+    bool close() { return ::close(std::exchange(descriptor_, -1)) == 0; }
+
+private:
+    int descriptor_;
+};
+
+// A fresh file beside the destination that disappears again unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const fs::path& destination)
+        : path_((FolderOf(destination) / ("." + destination.filename().string() + ".XXXXXX"))
+                    .string())
+        , file_(::mkostemp(path_.data(), O_CLOEXEC))
+        , created_(file_.isOpen()) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (created_ && !renamed_)
+            ::unlink(path_.c_str());
+    }
+
+    FileDescriptor& file() { return file_; }
+
+    bool renameOver(const fs::path& destination) {
+        renamed_ = ::rename(path_.c_str(), destination.c_str()) == 0;
+        return renamed_;
+    }
+
+private:
+    std::string path_;
+    FileDescriptor file_;
+    bool created_;
+    bool renamed_ = false;
+};
+
+// Follows a chain of symbolic links to the file that a plain overwrite would write to.
+fs::path ResolveLinks(fs::path path) {
+    constexpr int kMaxLinks = 40;
+    for (int hops = 0;; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            return path;
+        if (hops == kMaxLinks)
+            Raise(kPathFileAccessError, ELOOP);
+        fs::path link = fs::read_symlink(path, error);
+        if (error)
+            Raise(NumberForError(error.value()), error.value());
+        path = link.is_absolute() ? link : FolderOf(path) / link;
+    }
+}
+
+// Refuses what a plain overwrite of the existing `target` would refuse: a folder or other
+// non-file, a file this user may not write, an immutable file, a read-only medium.
+void CheckOverwritable(const fs::path& target, const struct stat& info) {
+    if (S_ISDIR(info.st_mode))
+        Raise(kPathFileAccessError, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        Raise(kPathFileAccessError, EINVAL);
+    const FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!probe.isOpen())
+        Raise(NumberForError(errno), errno);
+}
+
+// Lets the kernel move the bytes: copy_file_range where the file systems allow it, sendfile else.
+void CopyContents(int source, int destination) {
+    constexpr size_t kChunk = size_t{1} << 30;
+    bool copyRange = true;
+    for (;;) {
+        const ssize_t copied = copyRange
+                                   ? ::copy_file_range(source, nullptr, destination, nullptr, kChunk, 0)
+                                   : ::sendfile(destination, source, nullptr, kChunk);
+        if (copied == 0)
+            return;
+        if (copied > 0 || errno == EINTR)
+            continue;
+        const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                                 errno == EOPNOTSUPP;
+        if (!copyRange || !unsupported)
+            Raise(NumberForError(errno), errno);
+        copyRange = false;
+    }
+}
+
+// Flushes a folder's entries, so that a rename or a new entry in it survives a crash.
+void SyncFolder(const fs::path& folder) {
+    const FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.isOpen())
+        Raise(NumberForError(errno), errno);
+    if (::fsync(handle.get()) != 0 && errno != EINVAL)
+        Raise(NumberForError(errno), errno);
+}
+
+} // namespace
+
+void CopyFile(const std::string& source, const std::string& destination) {
+    const fs::path sourcePath(source);
+    const fs::path target = ResolveLinks(destination);
+
+    const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!input.isOpen())
+        RaiseCopyFailure(errno, sourcePath, target);
+    struct stat sourceInfo {};
+    if (::fstat(input.get(), &sourceInfo) != 0)
+        Raise(NumberForError(errno), errno);
+    if (!S_ISREG(sourceInfo.st_mode))
+        Raise(kPathFileAccessError, S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
+
+    struct stat targetInfo {};
+    const bool replacing = ::lstat(target.c_str(), &targetInfo) == 0;
+    if (replacing)
+        CheckOverwritable(target, targetInfo);
+    else if (errno != ENOENT)
+        RaiseCopyFailure(errno, sourcePath, target);
+
+    TemporaryFile temporary(target);
+    FileDescriptor& output = temporary.file();
+    if (!output.isOpen())
+        RaiseCopyFailure(errno, sourcePath, target);
+    // A replaced file keeps its permission bits and, where this user may give it away, its owner;
+    // a new one takes the source's bits. The owner comes first, since changing it clears set-id
+    // bits.
+    if (replacing) {
+        [[maybe_unused]] const int ownerKept =
+            ::fchown(output.get(), targetInfo.st_uid, targetInfo.st_gid);
+    }
+    const mode_t mode = (replacing ? targetInfo.st_mode : sourceInfo.st_mode) & 07777;
+    if (::fchmod(output.get(), mode) != 0)
+        Raise(NumberForError(errno), errno);
+
+    CopyContents(input.get(), output.get());
+    if (::fsync(output.get()) != 0 || !output.close())
+        Raise(NumberForError(errno), errno);
+    if (!temporary.renameOver(target))
+        RaiseCopyFailure(errno, sourcePath, target);
+    SyncFolder(FolderOf(target));
+}
+
+void MakeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            Raise(kPathNotFound, error);
+        Raise(error == EEXIST ? kPathFileAccessError : NumberForError(error), error);
+    }
+    SyncFolder(FolderOf(path));
+}
+
+} // namespace quorvale

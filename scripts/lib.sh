@@ -1,0 +1,23 @@
+# Shared by the scripts: installs what is missing, through apt-get, and nothing else.
+
+# Debian packages named in the given lists (one package a line, # starts a comment).
+packages_in() {
+    sed -e 's/#.*//' "$@" | tr -s ' \t' '\n' | sed '/^$/d'
+}
+
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing ${missing[*]}" >&2
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}

@@ -1,0 +1,95 @@
+#include "TransferSlot.h"
+
+#include "Failure.h"
+#include "FileServices.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quorvale {
+
+void BusyPause() {
+    // volatile makes every step a real load and store, so the count survives any optimisation.
+    constexpr std::int32_t kSteps = 1'000'000;
+    volatile std::int32_t counter = 1;
+    while (counter <= kSteps)
+        counter = counter + 1;
+}
+
+void TransferServices::copyFile(const std::string& source, const std::string& destination) {
+    CopyFile(source, destination);
+}
+
+void TransferServices::makeFolder(const std::string& path) { MakeFolder(path); }
+
+void TransferServices::pause() { BusyPause(); }
+
+namespace {
+
+struct PassedOver {
+    std::string gameFile;
+    std::string reason;
+};
+
+// A failure here is not the transfer's to handle: it leaves the transfer, with the bar back at 0
+// so that nothing shows a transfer still under way.
+void CreateBackupFolder(TransferServices& services) {
+    try {
+        services.makeFolder(BackupFolder());
+    } catch (...) {
+        services.setProgress(0);
+        throw;
+    }
+}
+
+// Makes one copy under the failure policy and gives the reason when it was passed over.
+std::optional<std::string> AttemptCopy(const CopyPair& pair, TransferServices& services) {
+    for (;;) {
+        try {
+            services.copyFile(pair.source, pair.destination);
+            return std::nullopt;
+        } catch (const Failure& failure) {
+            if (FailureNumber() != kPathNotFound)
+                return failure.description();
+            if (services.askUser(kMissingFolderPrompt, kAskStyleOkCancelCritical,
+                                 kMissingFolderTitle) != kAnswerOk)
+                services.endProgram();
+            CreateBackupFolder(services);
+        }
+    }
+}
+
+std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
+                             const std::vector<PassedOver>& passedOver) {
+    std::string report = "Some files of " + slot.caption() +
+                         (direction == TransferDirection::Save
+                              ? " were not saved:\n"
+                              : " were not restored from their backups:\n");
+    for (const PassedOver& file : passedOver)
+        report += "\n\"" + file.gameFile + "\": " + file.reason;
+    return report;
+}
+
+} // namespace
+
+void TransferSlot(CharacterSlot slot, TransferDirection direction, TransferServices& services) {
+    constexpr float kStep = 100.0F / kFilesPerSlot;
+    const SlotFileSet files(slot);
+    const auto pairs = CopyPairs(files, direction);
+    std::vector<PassedOver> passedOver;
+
+    services.setProgress(0);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (std::optional<std::string> reason = AttemptCopy(pairs[k], services))
+            passedOver.push_back({files.files()[k].gameFile, std::move(*reason)});
+        services.setProgress(kStep * static_cast<float>(k + 1));
+        services.pause();
+    }
+    services.setProgress(0);
+
+    if (!passedOver.empty())
+        services.warn(PassedOverReport(slot, direction, passedOver), kProgramTitle);
+}
+
+} // namespace quorvale
