@@ -1,6 +1,5 @@
-#include "FileServices.h"
-
 #include "Failure.h"
+#include "FileServices.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string SystemMessage(int error) { return std::generic_category().message(error); }
+std::string SystemMessage(int error) {
+    return std::generic_category().message(error);
+}
 
 int NumberForError(int error) {
     switch (error) {
@@ -132,7 +133,8 @@ void CheckOverwritable(const fs::path& target, const struct stat& info) {
         Raise(kPathFileAccessError, EISDIR);
     if (!S_ISREG(info.st_mode))
         Raise(kPathFileAccessError, EINVAL);
-    const FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor probe(
+        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!probe.isOpen())
         Raise(NumberForError(errno), errno);
 }
@@ -142,15 +144,15 @@ void CopyContents(int source, int destination) {
     constexpr size_t kChunk = size_t{1} << 30;
     bool copyRange = true;
     for (;;) {
-        const ssize_t copied = copyRange
-                                   ? ::copy_file_range(source, nullptr, destination, nullptr, kChunk, 0)
-                                   : ::sendfile(destination, source, nullptr, kChunk);
+        const ssize_t copied =
+            copyRange ? ::copy_file_range(source, nullptr, destination, nullptr, kChunk, 0)
+                      : ::sendfile(destination, source, nullptr, kChunk);
         if (copied == 0)
             return;
         if (copied > 0 || errno == EINTR)
             continue;
-        const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                                 errno == EOPNOTSUPP;
+        const bool unsupported =
+            errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
         if (!copyRange || !unsupported)
             Raise(NumberForError(errno), errno);
         copyRange = false;
@@ -172,7 +174,8 @@ void CopyFile(const std::string& source, const std::string& destination) {
     const fs::path sourcePath(source);
     const fs::path target = ResolveLinks(destination);
 
-    const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor input(
+        ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!input.isOpen())
         RaiseCopyFailure(errno, sourcePath, target);
     struct stat sourceInfo {};

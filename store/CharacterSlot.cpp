@@ -10,7 +10,9 @@ CharacterSlot::CharacterSlot(int number)
         throw std::out_of_range("no character slot " + std::to_string(number));
 }
 
-std::string CharacterSlot::caption() const { return "Character " + std::to_string(number_); }
+std::string CharacterSlot::caption() const {
+    return "Character " + std::to_string(number_);
+}
 
 namespace {
 
@@ -29,7 +31,9 @@ SlotFileSet::SlotFileSet(CharacterSlot slot) {
         files_[k] = {gameFiles[k], BackupName(slot, gameFiles[k])};
 }
 
-std::string BackupFolder() { return "Quorvale"; }
+std::string BackupFolder() {
+    return "Quorvale";
+}
 
 std::string BackupName(CharacterSlot slot, const std::string& gameFile) {
     return BackupFolder() + kPathSeparator + "character" + std::to_string(slot.number()) + gameFile;

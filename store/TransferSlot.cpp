@@ -21,9 +21,13 @@ void TransferServices::copyFile(const std::string& source, const std::string& de
     CopyFile(source, destination);
 }
 
-void TransferServices::makeFolder(const std::string& path) { MakeFolder(path); }
+void TransferServices::makeFolder(const std::string& path) {
+    MakeFolder(path);
+}
 
-void TransferServices::pause() { BusyPause(); }
+void TransferServices::pause() {
+    BusyPause();
+}
 
 namespace {
 
@@ -62,10 +66,10 @@ std::optional<std::string> AttemptCopy(const CopyPair& pair, TransferServices& s
 
 std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
                              const std::vector<PassedOver>& passedOver) {
-    std::string report = "Some files of " + slot.caption() +
-                         (direction == TransferDirection::Save
-                              ? " were not saved:\n"
-                              : " were not restored from their backups:\n");
+    std::string report =
+        "Some files of " + slot.caption() +
+        (direction == TransferDirection::Save ? " were not saved:\n"
+                                              : " were not restored from their backups:\n");
     for (const PassedOver& file : passedOver)
         report += "\n\"" + file.gameFile + "\": " + file.reason;
     return report;
