@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace quorvale {
 
@@ -50,7 +51,9 @@ class SlotFileSet {
 public:
     explicit SlotFileSet(CharacterSlot slot);
 
-    const std::array<SlotFile, kFilesPerSlot>& files() const { return files_; }
+    const std::array<SlotFile, kFilesPerSlot>& files() const& { return files_; }
+    // A temporary set hands its files over, so that a loop over them never dangles.
+    std::array<SlotFile, kFilesPerSlot> files() && { return std::move(files_); }
 
 private:
     std::array<SlotFile, kFilesPerSlot> files_;
