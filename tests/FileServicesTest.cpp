@@ -1,0 +1,205 @@
+#include "FileServices.h"
+
+#include "Failure.h"
+#include "TestFolder.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::Snapshot;
+using test::WriteFile;
+
+// The number of the failure a copy raised, or 0 when it succeeded.
+int CopyFailure(const std::string& source, const std::string& destination) {
+    try {
+        CopyFile(source, destination);
+        return 0;
+    } catch (const Failure&) {
+        return FailureNumber();
+    }
+}
+
+int MakeFolderFailure(const std::string& path) {
+    try {
+        MakeFolder(path);
+        return 0;
+    } catch (const Failure&) {
+        return FailureNumber();
+    }
+}
+
+fs::perms Permissions(const fs::path& path) {
+    return fs::status(path).permissions();
+}
+
+class FileServicesTest : public testing::Test {
+protected:
+    test::TestFolder folder;
+};
+
+TEST_F(FileServicesTest, copiesEmptyFilesAndEveryByteValueExactly) {
+    std::string everyByte;
+    for (int value = 0; value < 256; ++value)
+        everyByte += static_cast<char>(value);
+    for (const std::string& bytes : {std::string(), everyByte, test::Bytes(3 << 20, 7)}) {
+        WriteFile("source", bytes);
+        CopyFile("source", "copy");
+        EXPECT_EQ(ReadFile("copy"), bytes);
+    }
+    EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
+}
+
+TEST_F(FileServicesTest, newFileTakesSourceModeAndReplacedFileKeepsItsOwn) {
+    WriteFile("source", "new");
+    fs::permissions("source",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    CopyFile("source", "fresh");
+    EXPECT_EQ(Permissions("fresh"), Permissions("source"));
+
+    WriteFile("kept", "old");
+    fs::permissions("kept", fs::perms::owner_all | fs::perms::others_read);
+    CopyFile("source", "kept");
+    EXPECT_EQ(ReadFile("kept"), "new");
+    EXPECT_EQ(Permissions("kept"), fs::perms::owner_all | fs::perms::others_read);
+}
+
+TEST_F(FileServicesTest, writesThroughALinkedDestinationAndKeepsTheLink) {
+    fs::create_directory("elsewhere");
+    WriteFile("elsewhere/target", "old");
+    fs::create_symlink("elsewhere/target", "link");
+    fs::create_symlink("missing-target", "dangling");
+    WriteFile("source", "new");
+
+    CopyFile("source", "link");
+    CopyFile("source", "dangling");
+
+    EXPECT_TRUE(fs::is_symlink("link"));
+    EXPECT_EQ(ReadFile("elsewhere/target"), "new");
+    EXPECT_TRUE(fs::is_symlink("dangling"));
+    EXPECT_EQ(ReadFile("missing-target"), "new");
+}
+
+TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
+    WriteFile("source", "bytes");
+    WriteFile("plain-file", "bytes");
+    fs::create_directory("folder");
+    struct Case {
+        const char* source;
+        const char* destination;
+        int number;
+    };
+    const Case cases[] = {
+        {"missing", "copy", kFileNotFound},           {"missing", "folder/copy", kFileNotFound},
+        {"missing", "no-folder/copy", kPathNotFound}, {"no-folder/missing", "copy", kPathNotFound},
+        {"source", "no-folder/copy", kPathNotFound},  {"source", "plain-file/copy", kPathNotFound},
+        {"plain-file/source", "copy", kPathNotFound}, {"folder", "copy", kPathFileAccessError},
+        {"source", "folder", kPathFileAccessError},
+    };
+    const auto before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
+        EXPECT_EQ(CopyFailure(c.source, c.destination), c.number);
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
+    WriteFile("source", "new");
+    fs::create_directory("locked");
+    WriteFile("locked/copy", "old");
+    WriteFile("read-only", "old");
+    fs::permissions("read-only",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WriteFile("unreadable", "secret");
+    fs::permissions("unreadable", fs::perms::none);
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const auto before = Snapshot();
+
+    const int lockedFolder =
+        test::AsUnprivilegedUser([] { return CopyFailure("source", "locked/copy"); });
+    const int readOnlyFile =
+        test::AsUnprivilegedUser([] { return CopyFailure("source", "read-only"); });
+    const int unreadableSource =
+        test::AsUnprivilegedUser([] { return CopyFailure("unreadable", "copy"); });
+
+    EXPECT_EQ(lockedFolder, kPermissionDenied);
+    EXPECT_EQ(readOnlyFile, kPermissionDenied);
+    EXPECT_EQ(unreadableSource, kPermissionDenied);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FileServicesTest, immutableDestinationIsRefused) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "making a file immutable needs root";
+    WriteFile("source", "new");
+    WriteFile("fixed", "old");
+    const int file = ::open("fixed", O_RDONLY);
+    int flags = FS_IMMUTABLE_FL;
+    const bool immutable = ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(file);
+    if (!immutable)
+        GTEST_SKIP() << "this file system has no immutable flag";
+
+    EXPECT_EQ(CopyFailure("source", "fixed"), kPermissionDenied);
+    EXPECT_EQ(ReadFile("fixed"), "old");
+    EXPECT_EQ(Snapshot().size(), 2U);
+}
+
+TEST_F(FileServicesTest, fullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    test::SmallDisk disk("disk", 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    WriteFile("big", test::Bytes(256 * 1024, 1));
+    WriteFile("disk/copy", "old");
+
+    EXPECT_EQ(CopyFailure("big", "disk/copy"), kDiskFull);
+    EXPECT_EQ(Snapshot("disk"), (std::map<std::string, std::string>{{"copy", "old"}}));
+}
+
+TEST_F(FileServicesTest, readOnlyMediumIsRefused) {
+    test::SmallDisk disk("disk", 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    WriteFile("source", "new");
+    WriteFile("disk/copy", "old");
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    EXPECT_EQ(CopyFailure("source", "disk/copy"), kPermissionDenied);
+    EXPECT_EQ(CopyFailure("source", "disk/fresh"), kPermissionDenied);
+    EXPECT_EQ(MakeFolderFailure("disk/folder"), kPermissionDenied);
+    EXPECT_EQ(Snapshot("disk"), (std::map<std::string, std::string>{{"copy", "old"}}));
+}
+
+TEST_F(FileServicesTest, makeFolderCreatesOneFolderAndRefusesAnythingInTheWay) {
+    EXPECT_EQ(MakeFolderFailure("Quorvale"), 0);
+    EXPECT_TRUE(fs::is_directory("Quorvale"));
+    WriteFile("file", "");
+    EXPECT_EQ(MakeFolderFailure("Quorvale"), kPathFileAccessError);
+    EXPECT_EQ(MakeFolderFailure("file"), kPathFileAccessError);
+    EXPECT_EQ(MakeFolderFailure("missing/folder"), kPathNotFound);
+}
+
+TEST(FailureTest, carriesItsNumberAndDescriptionWithTheSystemsCause) {
+    EXPECT_EQ(FailureNumber(), 0);
+    try {
+        throw Failure(kDiskFull, "No space left on device");
+    } catch (const Failure& failure) {
+        EXPECT_EQ(FailureNumber(), kDiskFull);
+        EXPECT_STREQ(failure.what(), "Disk full (No space left on device)");
+    }
+    EXPECT_EQ(FailureNumber(), 0);
+    EXPECT_EQ(Failure(kPermissionDenied, "Permission denied").description(), "Permission denied");
+}
+
+} // namespace
+} // namespace quorvale
