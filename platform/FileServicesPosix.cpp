@@ -81,12 +81,19 @@ private:
     int descriptor_;
 };
 
+// A template for mkostemp: a hidden name beside the destination, such as ".uo.cfg.XXXXXX".
+std::string TemporaryTemplate(const fs::path& destination) {
+    std::string name = ".";
+    name += destination.filename().string();
+    name += ".XXXXXX";
+    return (FolderOf(destination) / name).string();
+}
+
 // A fresh file beside the destination that disappears again unless it was renamed into place.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& destination)
-        : path_((FolderOf(destination) / ("." + destination.filename().string() + ".XXXXXX"))
-                    .string())
+        : path_(TemporaryTemplate(destination))
         , file_(::mkostemp(path_.data(), O_CLOEXEC))
         , created_(file_.isOpen()) {}
     TemporaryFile(const TemporaryFile&) = delete;
