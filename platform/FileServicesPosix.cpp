@@ -1,12 +1,12 @@
 #include "Failure.h"
 #include "FileServices.h"
+#include "PosixFailure.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -14,32 +14,6 @@ namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string SystemMessage(int error) {
-    return std::generic_category().message(error);
-}
-
-int NumberForError(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-        return kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-        return kDiskFull;
-    case EIO:
-        return kDeviceIoError;
-    default:
-        return kPathFileAccessError;
-    }
-}
-
-[[noreturn]] void Raise(int number, int error) {
-    const bool selfExplaining = number == kPathNotFound || number == kFileNotFound;
-    throw Failure(number, selfExplaining ? std::string() : SystemMessage(error));
-}
 
 fs::path FolderOf(const fs::path& path) {
     const fs::path parent = path.parent_path();

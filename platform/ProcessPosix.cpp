@@ -1,12 +1,123 @@
 #include "Failure.h"
+#include "PosixFailure.h"
 #include "Process.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/close_range.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace quorvale {
+namespace {
 
-std::int64_t StartProgram(const std::string& /*command*/, int /*showMode*/) {
-    throw Failure(kFileNotFound);
+namespace fs = std::filesystem;
+
+bool IsExecutableFile(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The wine loader on PATH, which runs the Windows programs that this system cannot run itself.
+std::optional<fs::path> FindWine() {
+    const char* path = std::getenv("PATH");
+    for (std::string_view folders = path ? path : ""; !folders.empty();) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (folder.empty())
+            continue; // an empty entry means the current directory, which is not searched here
+        fs::path wine = fs::path(folder) / "wine";
+        if (IsExecutableFile(wine))
+            return wine;
+    }
+    return std::nullopt;
+}
+
+struct Started {
+    pid_t process = -1;
+    int error = 0; // errno of a failed exec, 0 when the program runs
+};
+
+// Starts `arguments` in a grandchild: the child between them exits at once, so the program
+// belongs to no one here, is never waited for and leaves no zombie. The grandchild sends its
+// process id, and errno if exec fails, through a pipe that exec closes. Between fork and exec
+// only async-signal-safe calls are made.
+Started SpawnDetached(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        Raise(NumberForError(errno), errno);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            // The game gets this program's standard streams and no other open descriptor.
+            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            const pid_t self = ::getpid();
+            [[maybe_unused]] ssize_t sent = ::write(report[1], &self, sizeof self);
+            ::execve(argv[0], argv.data(), environ);
+            const int error = errno;
+            sent = ::write(report[1], &error, sizeof error);
+        }
+        ::_exit(0);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    Started started;
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (::read(report[0], &started.process, sizeof started.process) != sizeof started.process)
+            started.error = EAGAIN; // the second fork failed
+        else if (::read(report[0], &started.error, sizeof started.error) != sizeof started.error)
+            started.error = 0;
+    } else {
+        started.error = forkError;
+    }
+    ::close(report[0]);
+    return started;
+}
+
+} // namespace
+
+// The show mode has no meaning for the window systems here; the new window's placement and
+// focus are left to the window manager.
+std::int64_t StartProgram(const std::string& command, int /*showMode*/) {
+    // A path with a folder in it, so that exec looks in the current directory and nowhere else.
+    const fs::path program = fs::path(".") / command;
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0)
+        Raise(errno == ENOENT ? kFileNotFound : NumberForError(errno), errno);
+    if (!S_ISREG(info.st_mode))
+        Raise(kPathFileAccessError, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+
+    // A Windows program that the system cannot run itself goes to wine, where there is one.
+    const bool executable = ::access(program.c_str(), X_OK) == 0;
+    Started started = executable ? SpawnDetached({program.string()}) : Started{-1, EACCES};
+    if (started.error == EACCES || started.error == ENOEXEC) {
+        const std::optional<fs::path> wine = FindWine();
+        if (!wine)
+            Raise(kPermissionDenied, started.error);
+        started = SpawnDetached({wine->string(), program.string()});
+    }
+    if (started.error != 0)
+        Raise(NumberForError(started.error), started.error);
+    return started.process;
 }
 
 void EndProgram() {
