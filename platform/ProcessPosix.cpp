@@ -29,7 +29,8 @@ bool IsExecutableFile(const fs::path& path) {
 
 // The wine loader on PATH, which runs the Windows programs that this system cannot run itself.
 std::optional<fs::path> FindWine() {
-    const char* path = std::getenv("PATH");
+    // Nothing in this program changes the environment, so reading it is safe on any thread.
+    const char* path = std::getenv("PATH"); // NOLINT(concurrency-mt-unsafe)
     for (std::string_view folders = path ? path : ""; !folders.empty();) {
         const std::size_t colon = folders.find(':');
         const std::string_view folder = folders.substr(0, colon);
@@ -54,6 +55,7 @@ struct Started {
 // only async-signal-safe calls are made.
 Started SpawnDetached(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

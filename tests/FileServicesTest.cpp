@@ -18,6 +18,8 @@ using test::ReadFile;
 using test::Snapshot;
 using test::WriteFile;
 
+constexpr std::size_t kKiB = 1024;
+
 // The number of the failure a copy raised, or 0 when it succeeded.
 int CopyFailure(const std::string& source, const std::string& destination) {
     try {
@@ -156,10 +158,10 @@ TEST_F(FileServicesTest, immutableDestinationIsRefused) {
 }
 
 TEST_F(FileServicesTest, fullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
-    test::SmallDisk disk("disk", 64 * 1024);
+    test::SmallDisk disk("disk", 64 * kKiB);
     if (!disk.mounted())
         GTEST_SKIP() << disk.whyNot();
-    WriteFile("big", test::Bytes(256 * 1024, 1));
+    WriteFile("big", test::Bytes(256 * kKiB, 1));
     WriteFile("disk/copy", "old");
 
     EXPECT_EQ(CopyFailure("big", "disk/copy"), kDiskFull);
@@ -167,7 +169,7 @@ TEST_F(FileServicesTest, fullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(FileServicesTest, readOnlyMediumIsRefused) {
-    test::SmallDisk disk("disk", 64 * 1024);
+    test::SmallDisk disk("disk", 64 * kKiB);
     if (!disk.mounted())
         GTEST_SKIP() << disk.whyNot();
     WriteFile("source", "new");

@@ -49,24 +49,33 @@ int StartFailure(const std::string& command) {
     }
 }
 
+// The tests change the environment on their one thread, before any program is started.
+std::string CurrentPath() {
+    const char* path = std::getenv("PATH"); // NOLINT(concurrency-mt-unsafe)
+    return path ? path : "";
+}
+
+void SetPath(const std::string& value) {
+    ::setenv("PATH", value.c_str(), 1); // NOLINT(concurrency-mt-unsafe)
+}
+
 // Sets PATH for the life of the object.
 class ScopedPath {
 public:
     explicit ScopedPath(const std::string& value)
-        : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        ::setenv("PATH", value.c_str(), 1);
+        : saved_(CurrentPath()) {
+        SetPath(value);
     }
     ScopedPath(const ScopedPath&) = delete;
     ScopedPath& operator=(const ScopedPath&) = delete;
-    ~ScopedPath() { ::setenv("PATH", saved_.c_str(), 1); }
+    ~ScopedPath() { SetPath(saved_); }
 
 private:
     std::string saved_;
 };
 
 std::string InFrontOfPath(const fs::path& folder) {
-    const char* path = std::getenv("PATH");
-    return fs::absolute(folder).string() + ":" + (path ? path : "");
+    return fs::absolute(folder).string() + ":" + CurrentPath();
 }
 
 class ProcessTest : public testing::Test {
