@@ -1,0 +1,82 @@
+#pragma once
+
+#include "CharacterSlot.h"
+#include "Form1.h"
+#include "MessageBoxes.h"
+#include "TestFolder.h"
+#include "WindowServices.h"
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorvale::test {
+
+// Stands in for the user at every modal box: keeps what each box would have shown and answers
+// with the answer set before the click, or with the box's default button when none is left.
+class RecordedBoxes : public MessageBoxes {
+public:
+    std::deque<QMessageBox::StandardButton> answers;
+    std::vector<MessageBoxContent> shown;
+
+    QMessageBox::StandardButton show(QWidget* parent, const MessageBoxContent& box) override;
+};
+
+// Thrown where the real service would end the process, so that the test process lives on.
+struct ProgramEnded : std::exception {
+    const char* what() const noexcept override { return "the program ends here"; }
+};
+
+// The window's services with the start of the game and the end of the program recorded, as
+// "start uo.exe 4" and "end", instead of carried out. Everything else is real.
+class RecordingServices : public WindowServices {
+public:
+    using WindowServices::WindowServices;
+
+    std::vector<std::string> processCalls;
+
+    std::int64_t startProgram(const std::string& command, int showMode) override;
+    [[noreturn]] void endProgram() override;
+};
+
+// A game folder of its own as the current directory, with the boxes answered by the test and the
+// real window over it, shown and active.
+struct WindowUnderTest {
+    using ServicesMaker = std::function<std::unique_ptr<WindowServices>(MessageBoxes&)>;
+
+    // With RecordingServices unless `makeServices` gives others.
+    explicit WindowUnderTest(const ServicesMaker& makeServices = {});
+
+    template <typename Widget = QWidget>
+    Widget& control(const char* name) const {
+        auto* widget = form->findChild<Widget*>(name);
+        if (widget == nullptr)
+            throw std::runtime_error(std::string("no control ") + name);
+        return *widget;
+    }
+
+    RecordingServices& recording() const { return dynamic_cast<RecordingServices&>(*services); }
+
+    TestFolder folder;
+    RecordedBoxes boxes;
+    std::unique_ptr<WindowServices> services;
+    std::unique_ptr<Form1> form;
+};
+
+// The eight game files, each with bytes of its own.
+std::map<std::string, std::string> WriteGameFiles();
+// The forty backups of the backup folder, each with bytes of its own.
+std::map<std::string, std::string> WriteAllBackups();
+
+// The bytes of every file below `folder`, leaving out the backup folder.
+std::map<std::string, std::string> GameFolderFiles();
+
+// The slot's (game file, backup name) pairs.
+std::vector<SlotFile> FilesOf(int slot);
+
+} // namespace quorvale::test
