@@ -113,7 +113,7 @@ private slots:
 
         auto row = [](int slot, const char* label, const char* caption, QPoint labelAt,
                       const char* save, QPoint saveAt, const char* restore, QPoint restoreAt,
-                      QList<int> tabIndexes) {
+                      const QList<int>& tabIndexes) {
             QTest::addRow("slot %d", slot) << slot << label << caption << labelAt << save << saveAt
                                            << restore << restoreAt << tabIndexes;
         };

@@ -69,6 +69,10 @@ private slots:
                 control.kind == ControlKind::Button ? Qt::StrongFocus : Qt::NoFocus;
             QVERIFY2(widget.focusPolicy() == expected, control.name);
             QVERIFY2(widget.isVisible() && widget.isEnabled(), control.name);
+            if (control.click == Click::TransferSlot) {
+                QCOMPARE(widget.accessibleName(),
+                         QString("%1 Character %2").arg(control.caption).arg(control.slot));
+            }
         }
     }
 
