@@ -1,18 +1,24 @@
 #include "TestFolder.h"
 
-#include <cstdlib>
-#include <fcntl.h>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
-#include <grp.h>
-#include <iterator>
-#include <linux/fs.h>
-#include <sched.h>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#ifndef _WIN32
+#include <cstdlib>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace quorvale::test {
 
@@ -20,33 +26,54 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Clears the immutable flag and restores write and search rights so that the tree can go.
+#ifndef _WIN32
+void ClearImmutableFlag(const fs::path& path) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (file < 0)
+        return;
+    int flags = 0;
+    if (::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(file, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(file);
+}
+#endif
+
+// Clears the immutable flag and restores write and search rights so that the tree can go. On
+// Windows the owner's write right stands for the read-only attribute, which this clears.
 void MakeRemovable(const fs::path& path) {
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(path, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const int file = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-        if (file >= 0) {
-            int flags = 0;
-            if (::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(file, FS_IOC_SETFLAGS, &flags);
-            }
-            ::close(file);
-        }
-        if (it->is_directory(error) && !it->is_symlink(error))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+#ifndef _WIN32
+        ClearImmutableFlag(it->path());
+#endif
+        if (it->is_symlink(error))
+            continue;
+        const fs::perms rights =
+            it->is_directory(error) ? fs::perms::owner_all : fs::perms::owner_write;
+        fs::permissions(it->path(), rights, fs::perm_options::add, error);
+    }
+}
+
+// A folder of a new name under the system's temporary folder; creating it is what claims the name.
+fs::path MakeFreshFolder() {
+    std::random_device random;
+    for (;;) {
+        std::ostringstream name;
+        name << "quorvale-test-" << std::hex << random();
+        const fs::path candidate = fs::temp_directory_path() / name.str();
+        if (fs::create_directory(candidate))
+            return candidate;
     }
 }
 
 } // namespace
 
 TestFolder::TestFolder()
-    : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "quorvale-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    : previous_(fs::current_path())
+    , path_(MakeFreshFolder()) {
     // Open to everyone, so that a test may act as an unprivileged user inside it.
     fs::permissions(path_, fs::perms::all);
     fs::current_path(path_);
@@ -68,10 +95,13 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
@@ -88,13 +118,16 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 
 std::string Bytes(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
-    unsigned state = seed * 2654435761U + 1U;
-    for (char& byte : bytes) {
-        state = state * 1103515245U + 12345U;
-        byte = static_cast<char>(state >> 24);
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ULL + 1U;
+    for (std::size_t at = 0; at < size; at += sizeof state) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL; // 64-bit LCG
+        const std::uint64_t word = state ^ (state >> 29);
+        std::memcpy(bytes.data() + at, &word, std::min(sizeof word, size - at));
     }
     return bytes;
 }
+
+#ifndef _WIN32
 
 bool IsRoot() {
     return ::geteuid() == 0;
@@ -151,5 +184,7 @@ SmallDisk::~SmallDisk() {
 bool SmallDisk::makeReadOnly() {
     return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
+
+#endif
 
 } // namespace quorvale::test
