@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvale {
@@ -94,17 +95,27 @@ TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
     WriteFile("source", "bytes");
     WriteFile("plain-file", "bytes");
     fs::create_directory("folder");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    fs::create_symlink("loop-b", "loop-a");
+    fs::create_symlink("loop-a", "loop-b");
     struct Case {
         const char* source;
         const char* destination;
         int number;
     };
     const Case cases[] = {
-        {"missing", "copy", kFileNotFound},           {"missing", "folder/copy", kFileNotFound},
-        {"missing", "no-folder/copy", kPathNotFound}, {"no-folder/missing", "copy", kPathNotFound},
-        {"source", "no-folder/copy", kPathNotFound},  {"source", "plain-file/copy", kPathNotFound},
-        {"plain-file/source", "copy", kPathNotFound}, {"folder", "copy", kPathFileAccessError},
-        {"source", "folder", kPathFileAccessError},
+        {"missing", "copy", kFileNotFound},           // the source's folder exists
+        {"missing", "folder/copy", kFileNotFound},    //
+        {"missing", "no-folder/copy", kPathNotFound}, // so a Save from nothing asks for the folder
+        {"no-folder/missing", "copy", kPathNotFound}, //
+        {"source", "no-folder/copy", kPathNotFound},  //
+        {"source", "plain-file/copy", kPathNotFound}, // a part of the path is not a folder
+        {"plain-file/source", "copy", kPathNotFound}, //
+        {"folder", "copy", kPathFileAccessError},     // a folder is no file to copy
+        {"source", "folder", kPathFileAccessError},   // nor one to replace
+        {"pipe", "copy", kPathFileAccessError},       // refused at once, without waiting on it
+        {"source", "pipe", kPathFileAccessError},     //
+        {"source", "loop-a", kPathFileAccessError},   // links that never reach a file
     };
     const auto before = Snapshot();
     for (const Case& c : cases) {

@@ -107,11 +107,16 @@ std::string ReadFile(const fs::path& path) {
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).generic_string();
-        if (entry.is_directory())
+        // Lexically, since fs::relative would follow links that may lead nowhere.
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
+        if (entry.is_symlink())
+            files[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
             files[name + "/"] = "";
-        else
+        else if (entry.is_regular_file())
             files[name] = ReadFile(entry.path());
+        else
+            files[name] = "(special file)";
     }
     return files;
 }
