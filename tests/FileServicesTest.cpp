@@ -157,7 +157,8 @@ TEST_F(FileServicesTest, immutableDestinationIsRefused) {
     WriteFile("source", "new");
     WriteFile("fixed", "old");
     const int file = ::open("fixed", O_RDONLY);
-    int flags = FS_IMMUTABLE_FL;
+    long flags =
+        FS_IMMUTABLE_FL; // the request is declared with a long, though the kernel reads an int
     const bool immutable = ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
     ::close(file);
     if (!immutable)

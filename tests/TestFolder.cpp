@@ -161,7 +161,7 @@ std::string EnterPrivateMounts() {
         if (!IsRoot())
             return std::string("mounting a small file system needs root");
         if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
             return std::string("this system allows no private mount namespace");
         return std::string();
     }();
@@ -187,7 +187,7 @@ SmallDisk::~SmallDisk() {
 }
 
 bool SmallDisk::makeReadOnly() {
-    return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 #endif
