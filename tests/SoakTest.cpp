@@ -131,7 +131,7 @@ TEST(SoakTest, tenThousandTransfersKeepEveryFileExactAndLeakNothing) {
 
     soak.checkEveryFileByteForByte();
     EXPECT_EQ(OpenDescriptors(), descriptors);
-    EXPECT_LE(HeapInUse(), heap + 64 * 1024) << "memory in use grew over the soak";
+    EXPECT_LE(HeapInUse(), heap + std::size_t{64} * 1024) << "memory in use grew over the soak";
     std::cout << kTransfers << " transfers in " << took.count() << " s; heap in use " << heap
               << " bytes before, " << HeapInUse() << " after\n";
 }
