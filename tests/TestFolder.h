@@ -8,7 +8,8 @@
 namespace quorvale::test {
 
 // A fresh temporary folder that is the current directory for the life of the object, as the game
-// folder is for the program. It is removed afterwards, whatever modes or flags a test gave it.
+// folder is for the program. It is removed afterwards, whatever modes, flags or attributes a test
+// gave it.
 class TestFolder {
 public:
     TestFolder();
@@ -26,12 +27,15 @@ private:
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
-// Every file below `folder` with its bytes, and every folder with an empty text and a trailing
-// separator, keyed by the path relative to `folder`.
+// Every file below `folder` with its bytes, every folder with an empty text and a trailing
+// separator, every link with its target, keyed by the path relative to `folder`.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder = ".");
 
 // Bytes of `size`, different for every `seed`.
 std::string Bytes(std::size_t size, unsigned seed);
+
+#ifndef _WIN32
+// What follows acts on POSIX users and mounts, which have no Windows counterpart.
 
 bool IsRoot();
 
@@ -57,5 +61,7 @@ private:
     std::filesystem::path folder_;
     std::string why_;
 };
+
+#endif
 
 } // namespace quorvale::test
