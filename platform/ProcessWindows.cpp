@@ -1,0 +1,62 @@
+#include "Process.h"
+#include "WindowsFailure.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring CurrentFolder() {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
+    if (length == 0 || length >= size) {
+        const DWORD error = ::GetLastError();
+        Raise(NumberForError(error), error);
+    }
+    folder.resize(length);
+    return folder;
+}
+
+} // namespace
+
+std::int64_t StartProgram(const std::string& command, int showMode) {
+    // The full path as the application name, since Windows would look for a bare name in this
+    // program's own folder and along PATH before and after the current directory.
+    const std::wstring folder = CurrentFolder();
+    const std::wstring program = (fs::path(folder) / WidePath(command)).wstring();
+    const DWORD attributes = AttributesOf(program);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        Raise(IsNotFound(error) ? kFileNotFound : NumberForError(error), error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        RaiseFolderInTheWay();
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(showMode);
+    // The program's path alone, quoted, so that a folder with spaces in its name gives the game
+    // no arguments.
+    std::wstring commandLine = L"\"" + program + L"\"";
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.c_str(), &startup, &started)) {
+        const DWORD error = ::GetLastError();
+        Raise(IsNotFound(error) ? kFileNotFound : NumberForError(error), error);
+    }
+    // The game is not waited for or watched: it runs on by itself, after this program too.
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return started.dwProcessId;
+}
+
+void EndProgram() {
+    std::_Exit(EXIT_SUCCESS);
+}
+
+} // namespace quorvale
