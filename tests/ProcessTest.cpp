@@ -1,44 +1,23 @@
 #include "Process.h"
 
 #include "Failure.h"
+#include "ProgramStandIns.h"
 #include "TestFolder.h"
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadFile;
+using test::InFrontOfPath;
+using test::LinesOnceThere;
+using test::ScopedPath;
 using test::WriteFile;
-
-void WriteScript(const fs::path& path, const std::string& body) {
-    WriteFile(path, "#!/bin/sh\n" + body + "\n");
-    fs::permissions(path, fs::perms::owner_all);
-}
-
-// The lines of `path` once it holds `count` of them; a started program writes it a moment later.
-std::vector<std::string> LinesOnceThere(const fs::path& path, std::size_t count) {
-    std::vector<std::string> lines;
-    for (int attempt = 0; attempt < 500 && lines.size() < count; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        lines.clear();
-        std::error_code error;
-        if (fs::exists(path, error)) {
-            std::istringstream text(ReadFile(path));
-            for (std::string line; std::getline(text, line);)
-                lines.push_back(line);
-        }
-    }
-    return lines;
-}
+using test::WriteScript;
 
 int StartFailure(const std::string& command) {
     try {
@@ -47,35 +26,6 @@ int StartFailure(const std::string& command) {
     } catch (const Failure&) {
         return FailureNumber();
     }
-}
-
-// The tests change the environment on their one thread, before any program is started.
-std::string CurrentPath() {
-    const char* path = std::getenv("PATH"); // NOLINT(concurrency-mt-unsafe)
-    return path ? path : "";
-}
-
-void SetPath(const std::string& value) {
-    ::setenv("PATH", value.c_str(), 1); // NOLINT(concurrency-mt-unsafe)
-}
-
-// Sets PATH for the life of the object.
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& value)
-        : saved_(CurrentPath()) {
-        SetPath(value);
-    }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-    ~ScopedPath() { SetPath(saved_); }
-
-private:
-    std::string saved_;
-};
-
-std::string InFrontOfPath(const fs::path& folder) {
-    return fs::absolute(folder).string() + ":" + CurrentPath();
 }
 
 class ProcessTest : public testing::Test {

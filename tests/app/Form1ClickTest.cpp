@@ -1,3 +1,4 @@
+#include "ProgramStandIns.h"
 #include "WindowTestSupport.h"
 
 #include <QProgressBar>
@@ -196,14 +197,18 @@ private slots:
         QCOMPARE(window.recording().processCalls, std::vector<std::string>{"start uo.exe 4"});
     }
 
-    void runWithoutTheGame_reportsFileNotFoundAndTheWindowGoesOn() {
+    void runWithTheGameOnlyOnPath_startsNothingAndReportsFileNotFound() {
         const WindowUnderTest window(
             [](MessageBoxes& boxes) { return std::make_unique<WindowServices>(boxes); });
+        fs::create_directory("elsewhere");
+        test::WriteScript("elsewhere/uo.exe", "echo started >> \"$0.runs\"");
+        const test::ScopedPath path(test::InFrontOfPath("elsewhere"));
 
         Click(window, "Command1");
 
         QCOMPARE(window.boxes.shown.size(), std::size_t{1});
         CompareFailureReport(window.boxes.shown[0], "Failure 53: File not found");
+        QVERIFY(!fs::exists("elsewhere/uo.exe.runs"));
         QVERIFY(window.form->isVisible());
         QVERIFY(window.control("Command1").isEnabled());
     }
@@ -233,18 +238,23 @@ private slots:
     }
 
     void runPressedTwice_startsTheGameTwiceAndTouchesNothingElse() {
-        const WindowUnderTest window;
+        const WindowUnderTest window(
+            [](MessageBoxes& boxes) { return std::make_unique<WindowServices>(boxes); });
         test::WriteGameFiles();
+        test::WriteScript("uo.exe", "echo \"$PWD|$#\" >> runs");
         const auto before = Snapshot();
 
         Click(window, "Command1");
         Click(window, "Command1");
 
-        QCOMPARE(window.recording().processCalls,
-                 std::vector<std::string>({"start uo.exe 4", "start uo.exe 4"}));
-        QCOMPARE(Snapshot(), before);
+        const std::string run = fs::current_path().string() + "|0";
+        QCOMPARE(test::LinesOnceThere("runs", 2), std::vector<std::string>({run, run}));
+        auto after = Snapshot();
+        after.erase("runs");
+        QCOMPARE(after, before);
         QVERIFY(window.boxes.shown.empty());
         QCOMPARE(window.control<QProgressBar>("ProgressBar1").value(), 0);
+        QVERIFY(window.form->isVisible());
     }
 };
 
