@@ -17,7 +17,7 @@ std::string StandardDescription(int number) {
     case kPathNotFound:
         return "Path not found";
     default:
-        return "Failure " + std::to_string(number);
+        return "Unexpected failure";
     }
 }
 
