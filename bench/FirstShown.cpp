@@ -51,7 +51,8 @@ double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
 class RootWatch {
 public:
     RootWatch()
-        : connection_(xcb_connect(nullptr, nullptr)) {
+        : connectionOwner_(xcb_connect(nullptr, nullptr), &xcb_disconnect)
+        , connection_(connectionOwner_.get()) {
         if (xcb_connection_has_error(connection_) != 0)
             Fail("cannot reach the X server (is DISPLAY set?)");
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -71,9 +72,6 @@ public:
             Fail("cannot watch the root window");
         }
     }
-    RootWatch(const RootWatch&) = delete;
-    RootWatch& operator=(const RootWatch&) = delete;
-    ~RootWatch() { xcb_disconnect(connection_); }
 
     // Waits up to `timeout` for events and takes in every one that has come.
     void poll(std::chrono::milliseconds timeout) {
@@ -127,6 +125,7 @@ private:
         firstDamage_.try_emplace(event.drawable, when);
     }
 
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connectionOwner_;
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
     std::uint8_t damageNotify_ = 0;
@@ -135,17 +134,45 @@ private:
     std::map<xcb_drawable_t, Clock::time_point> firstDamage_;
 };
 
-pid_t Spawn(char* argv[]) {
-    pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0)
-        Fail(std::string("cannot start ") + argv[0]);
-    return child;
-}
+// The program under watch, ended when the watch ends however it ends.
+class WatchedProgram {
+public:
+    explicit WatchedProgram(char* argv[]) {
+        if (::posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0)
+            Fail(std::string("cannot start ") + argv[0]);
+    }
+    WatchedProgram(const WatchedProgram&) = delete;
+    WatchedProgram& operator=(const WatchedProgram&) = delete;
+    ~WatchedProgram() {
+        if (pid_ != 0)
+            endAndTakePeak();
+    }
 
-bool HasEnded(pid_t child) {
-    int status = 0;
-    return ::waitpid(child, &status, WNOHANG) == child;
-}
+    pid_t pid() const { return pid_; }
+
+    bool hasEnded() {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_)
+            return false;
+        pid_ = 0;
+        return true;
+    }
+
+    // Ends the program and gives its peak resident set in KiB.
+    long endAndTakePeak() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        rusage usage{};
+        const pid_t ended = ::wait4(pid_, &status, 0, &usage);
+        pid_ = 0;
+        if (ended <= 0)
+            Fail("lost the program");
+        return usage.ru_maxrss;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
 
 // Processor time of all the program's threads, as the kernel counts it.
 struct ProcessorUse {
@@ -198,26 +225,14 @@ ProcessorUse ProcessorUseOf(pid_t child) {
     return {StatTicks(child), ClockNanoseconds(child), ContextSwitches(child)};
 }
 
-// Ends the program and gives its peak resident set in KiB.
-long EndAndTakePeak(pid_t child) {
-    ::kill(child, SIGTERM);
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child)
-        Fail("lost the program");
-    return usage.ru_maxrss;
-}
-
 void Measure(int idleSeconds, char* argv[]) {
     RootWatch watch;
     const Clock::time_point start = Clock::now();
-    const pid_t child = Spawn(argv);
+    WatchedProgram program(argv);
     while (!watch.painted()) {
-        if (Clock::now() - start > kGiveUpAfter) {
-            EndAndTakePeak(child);
+        if (Clock::now() - start > kGiveUpAfter)
             Fail("no window was shown and drawn");
-        }
-        if (HasEnded(child))
+        if (program.hasEnded())
             Fail("the program ended before it showed a window");
         watch.poll(std::chrono::milliseconds(100));
     }
@@ -226,14 +241,14 @@ void Measure(int idleSeconds, char* argv[]) {
 
     std::this_thread::sleep_for(kSettle);
     if (idleSeconds > 0) {
-        const ProcessorUse before = ProcessorUseOf(child);
+        const ProcessorUse before = ProcessorUseOf(program.pid());
         std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        const ProcessorUse after = ProcessorUseOf(child);
+        const ProcessorUse after = ProcessorUseOf(program.pid());
         std::printf(" idle_ticks=%lld idle_us=%.1f idle_switches=%lld", after.ticks - before.ticks,
                     static_cast<double>(after.nanoseconds - before.nanoseconds) / 1000.0,
                     after.contextSwitches - before.contextSwitches);
     }
-    std::printf(" peak_kib=%ld\n", EndAndTakePeak(child));
+    std::printf(" peak_kib=%ld\n", program.endAndTakePeak());
 }
 
 } // namespace
