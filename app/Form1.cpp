@@ -7,6 +7,7 @@
 #include "Process.h"
 #include "Twips.h"
 #include "WindowServices.h"
+#include "icons/quorvale.xpm"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -17,17 +18,10 @@
 #include <utility>
 #include <vector>
 
-// The icon is a resource of this static library; naming it here pulls it into every program that
-// shows the window.
-static void InitResources() {
-    Q_INIT_RESOURCE(quorvale);
-}
-
 namespace quorvale {
 namespace {
 
 const char* const kGameProgram = "uo.exe";
-const char* const kIconPath = ":/icons/quorvale.xpm";
 
 // "MS Sans Serif" where it is installed. Otherwise Liberation Sans, named outright so that the
 // window does not look different with whatever else is installed; its letters are as wide as
@@ -60,9 +54,15 @@ QLabel* MakeLabel(const ControlLayout& control, QWidget& container) {
     return label;
 }
 
+// The icon compiled in as XPM data: read once, with no image plugin to load at start-up.
+const QPixmap& Icon() {
+    static const QPixmap icon(quorvale_xpm);
+    return icon;
+}
+
 QLabel* MakePicture(QWidget& container) {
     auto* picture = new QLabel(&container);
-    picture->setPixmap(QPixmap(kIconPath));
+    picture->setPixmap(Icon());
     return picture;
 }
 
@@ -103,10 +103,9 @@ void Place(QWidget& widget, const ControlLayout& control) {
 
 Form1::Form1(WindowServices& services)
     : services_(services) {
-    InitResources();
     setObjectName("Form1");
     setWindowTitle(kProgramTitle);
-    setWindowIcon(QIcon(kIconPath));
+    setWindowIcon(QIcon(Icon()));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -121,16 +121,25 @@ void CheckOverwritable(const fs::path& target, const struct stat& info) {
 }
 
 // Lets the kernel move the bytes: copy_file_range where the file systems allow it, sendfile else.
+// The writeback of each chunk starts as soon as it is copied, so the disk writes while the copy
+// goes on and the flush at the end has little left to do.
 void CopyContents(int source, int destination) {
-    constexpr size_t kChunk = size_t{1} << 30;
+    constexpr size_t kChunk = size_t{8} << 20;
     bool copyRange = true;
+    off_t written = 0;
     for (;;) {
         const ssize_t copied =
             copyRange ? ::copy_file_range(source, nullptr, destination, nullptr, kChunk, 0)
                       : ::sendfile(destination, source, nullptr, kChunk);
         if (copied == 0)
             return;
-        if (copied > 0 || errno == EINTR)
+        if (copied > 0) {
+            // Only a hint: whatever it meets, the flush before the rename is what counts.
+            ::sync_file_range(destination, written, copied, SYNC_FILE_RANGE_WRITE);
+            written += copied;
+            continue;
+        }
+        if (errno == EINTR)
             continue;
         const bool unsupported =
             errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
