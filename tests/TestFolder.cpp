@@ -63,7 +63,7 @@ fs::path MakeFreshFolder() {
     for (;;) {
         std::ostringstream name;
         name << "quorvale-test-" << std::hex << random();
-        const fs::path candidate = fs::temp_directory_path() / name.str();
+        fs::path candidate = fs::temp_directory_path() / name.str();
         if (fs::create_directory(candidate))
             return candidate;
     }
