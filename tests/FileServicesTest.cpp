@@ -21,23 +21,12 @@ using test::WriteFile;
 
 constexpr std::size_t kKiB = 1024;
 
-// The number of the failure a copy raised, or 0 when it succeeded.
 int CopyFailure(const std::string& source, const std::string& destination) {
-    try {
-        CopyFile(source, destination);
-        return 0;
-    } catch (const Failure&) {
-        return FailureNumber();
-    }
+    return test::FailureOf([&] { CopyFile(source, destination); });
 }
 
 int MakeFolderFailure(const std::string& path) {
-    try {
-        MakeFolder(path);
-        return 0;
-    } catch (const Failure&) {
-        return FailureNumber();
-    }
+    return test::FailureOf([&] { MakeFolder(path); });
 }
 
 fs::perms Permissions(const fs::path& path) {

@@ -20,12 +20,7 @@ using test::WriteFile;
 using test::WriteScript;
 
 int StartFailure(const std::string& command) {
-    try {
-        StartProgram(command, kShowNoActivate);
-        return 0;
-    } catch (const Failure&) {
-        return FailureNumber();
-    }
+    return test::FailureOf([&] { StartProgram(command, kShowNoActivate); });
 }
 
 class ProcessTest : public testing::Test {

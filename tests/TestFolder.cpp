@@ -1,5 +1,7 @@
 #include "TestFolder.h"
 
+#include "Failure.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -119,6 +121,15 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
             files[name] = "(special file)";
     }
     return files;
+}
+
+int FailureOf(const std::function<void()>& work) {
+    try {
+        work();
+        return 0;
+    } catch (const Failure&) {
+        return FailureNumber();
+    }
 }
 
 std::string Bytes(std::size_t size, unsigned seed) {

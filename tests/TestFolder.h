@@ -31,6 +31,9 @@ std::string ReadFile(const std::filesystem::path& path);
 // separator, every link with its target, keyed by the path relative to `folder`.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder = ".");
 
+// The number of the Failure that `work` raised, or 0 when it raised none.
+int FailureOf(const std::function<void()>& work);
+
 // Bytes of `size`, different for every `seed`.
 std::string Bytes(std::size_t size, unsigned seed);
 

@@ -18,23 +18,12 @@ using test::ReadFile;
 using test::Snapshot;
 using test::WriteFile;
 
-// The number of the failure a copy raised, or 0 when it succeeded.
 int CopyFailure(const std::string& source, const std::string& destination) {
-    try {
-        CopyFile(source, destination);
-        return 0;
-    } catch (const Failure&) {
-        return FailureNumber();
-    }
+    return test::FailureOf([&] { CopyFile(source, destination); });
 }
 
 int MakeFolderFailure(const std::string& path) {
-    try {
-        MakeFolder(path);
-        return 0;
-    } catch (const Failure&) {
-        return FailureNumber();
-    }
+    return test::FailureOf([&] { MakeFolder(path); });
 }
 
 DWORD Attributes(const fs::path& path) {

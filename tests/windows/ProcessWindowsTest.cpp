@@ -51,12 +51,7 @@ std::string Utf8(const fs::path& path) {
 }
 
 int StartFailure(const std::string& command) {
-    try {
-        StartProgram(command, kShowNoActivate);
-        return 0;
-    } catch (const Failure&) {
-        return FailureNumber();
-    }
+    return test::FailureOf([&] { StartProgram(command, kShowNoActivate); });
 }
 
 // Sets PATH for the life of the object.
