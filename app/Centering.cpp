@@ -7,19 +7,19 @@
 namespace quorvale {
 namespace {
 
-float CenteredEdge(int screenPixels, int windowPixels) {
-    return (TwipsFromPixels(screenPixels) - TwipsFromPixels(windowPixels)) / 2;
+float CenteredEdge(int screenPixels, int windowPixels, int dpi) {
+    return (TwipsFromPixels(screenPixels, dpi) - TwipsFromPixels(windowPixels, dpi)) / 2;
 }
 
-int PixelAtOrBefore(float twips) {
-    return static_cast<int>(std::floor(twips / static_cast<float>(kTwipsPerPixel)));
+int PixelAtOrBefore(float twips, int dpi) {
+    return static_cast<int>(std::floor(twips * static_cast<float>(dpi) / kTwipsPerInch));
 }
 
 } // namespace
 
-PixelPoint CenteredOrigin(PixelSize screen, PixelSize window) {
-    return {PixelAtOrBefore(CenteredEdge(screen.width, window.width)),
-            PixelAtOrBefore(CenteredEdge(screen.height, window.height))};
+PixelPoint CenteredOrigin(PixelSize screen, PixelSize window, int dpi) {
+    return {PixelAtOrBefore(CenteredEdge(screen.width, window.width, dpi), dpi),
+            PixelAtOrBefore(CenteredEdge(screen.height, window.height, dpi), dpi)};
 }
 
 } // namespace quorvale

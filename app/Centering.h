@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Twips.h"
+
 namespace quorvale {
 
 struct PixelSize {
@@ -18,7 +20,7 @@ struct PixelPoint {
 // screen's own top-left corner, so that there is as much screen before the window as after it,
 // across and down. Each edge is worked out in twips, where it may fall on a half twip; between two
 // pixels it goes to the one before. Nothing is clamped: a window larger than the screen gets a
-// negative edge and stands partly off it.
-PixelPoint CenteredOrigin(PixelSize screen, PixelSize window);
+// negative edge and stands partly off it. Both sizes are in pixels at `dpi` dots per inch.
+PixelPoint CenteredOrigin(PixelSize screen, PixelSize window, int dpi = kStandardDpi);
 
 } // namespace quorvale

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::GameFolderFiles;
 using test::RecordedBoxes;
-using test::RecordingServices;
+using test::RecordingSystem;
 using test::Snapshot;
 using test::WindowUnderTest;
 
@@ -70,10 +70,8 @@ private:
 };
 
 // Gives a failure of no known kind where the game would start.
-class BrokenStartServices : public RecordingServices {
+class BrokenStart : public RecordingSystem {
 public:
-    using RecordingServices::RecordingServices;
-
     std::int64_t startProgram(const std::string&, int) override {
         throw std::runtime_error("no process slots left");
     }
@@ -198,8 +196,7 @@ private slots:
     }
 
     void runWithTheGameOnlyOnPath_startsNothingAndReportsFileNotFound() {
-        const WindowUnderTest window(
-            [](MessageBoxes& boxes) { return std::make_unique<WindowServices>(boxes); });
+        const WindowUnderTest window(std::make_unique<SystemServices>());
         fs::create_directory("elsewhere");
         test::WriteScript("elsewhere/uo.exe", "echo started >> \"$0.runs\"");
         const test::ScopedPath path(test::InFrontOfPath("elsewhere"));
@@ -214,8 +211,7 @@ private slots:
     }
 
     void failureOfNoKnownKind_isReportedWithItsText() {
-        const WindowUnderTest window(
-            [](MessageBoxes& boxes) { return std::make_unique<BrokenStartServices>(boxes); });
+        const WindowUnderTest window(std::make_unique<BrokenStart>());
 
         Click(window, "Command1");
 
@@ -238,8 +234,7 @@ private slots:
     }
 
     void runPressedTwice_startsTheGameTwiceAndTouchesNothingElse() {
-        const WindowUnderTest window(
-            [](MessageBoxes& boxes) { return std::make_unique<WindowServices>(boxes); });
+        const WindowUnderTest window(std::make_unique<SystemServices>());
         test::WriteGameFiles();
         test::WriteScript("uo.exe", "echo \"$PWD|$#\" >> runs");
         const auto before = Snapshot();

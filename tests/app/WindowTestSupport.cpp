@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <filesystem>
+#include <utility>
 
 namespace quorvale::test {
 
@@ -16,19 +17,19 @@ QMessageBox::StandardButton RecordedBoxes::show(QWidget* /*parent*/, const Messa
     return answer;
 }
 
-std::int64_t RecordingServices::startProgram(const std::string& command, int showMode) {
+std::int64_t RecordingSystem::startProgram(const std::string& command, int showMode) {
     processCalls.push_back("start " + command + " " + std::to_string(showMode));
     return 1;
 }
 
-void RecordingServices::endProgram() {
+void RecordingSystem::endProgram() {
     processCalls.emplace_back("end");
     throw ProgramEnded();
 }
 
-WindowUnderTest::WindowUnderTest(const ServicesMaker& makeServices)
-    : services(makeServices ? makeServices(boxes) : std::make_unique<RecordingServices>(boxes))
-    , form(std::make_unique<Form1>(*services)) {
+WindowUnderTest::WindowUnderTest(std::unique_ptr<SystemServices> givenSystem)
+    : system(std::move(givenSystem))
+    , form(std::make_unique<Form1>(boxes, *system)) {
     form->show();
     form->activateWindow();
     if (!QTest::qWaitForWindowActive(form.get()))

@@ -3,12 +3,12 @@
 #include "CharacterSlot.h"
 #include "Form1.h"
 #include "MessageBoxes.h"
+#include "SystemServices.h"
 #include "TestFolder.h"
-#include "WindowServices.h"
+#include "TransferSlot.h"
 
 #include <deque>
 #include <exception>
-#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -32,12 +32,10 @@ struct ProgramEnded : std::exception {
     const char* what() const noexcept override { return "the program ends here"; }
 };
 
-// The window's services with the start of the game and the end of the program recorded, as
-// "start uo.exe 4" and "end", instead of carried out. Everything else is real.
-class RecordingServices : public WindowServices {
+// The system with the start of the game and the end of the program recorded, as "start uo.exe 4"
+// and "end", instead of carried out. Everything else is real.
+class RecordingSystem : public SystemServices {
 public:
-    using WindowServices::WindowServices;
-
     std::vector<std::string> processCalls;
 
     std::int64_t startProgram(const std::string& command, int showMode) override;
@@ -47,10 +45,8 @@ public:
 // A game folder of its own as the current directory, with the boxes answered by the test and the
 // real window over it, shown and active.
 struct WindowUnderTest {
-    using ServicesMaker = std::function<std::unique_ptr<WindowServices>(MessageBoxes&)>;
-
-    // With RecordingServices unless `makeServices` gives others.
-    explicit WindowUnderTest(const ServicesMaker& makeServices = {});
+    explicit WindowUnderTest(
+        std::unique_ptr<SystemServices> givenSystem = std::make_unique<RecordingSystem>());
 
     template <typename Widget = QWidget>
     Widget& control(const char* name) const {
@@ -60,11 +56,11 @@ struct WindowUnderTest {
         return *widget;
     }
 
-    RecordingServices& recording() const { return dynamic_cast<RecordingServices&>(*services); }
+    RecordingSystem& recording() const { return dynamic_cast<RecordingSystem&>(*system); }
 
     TestFolder folder;
     RecordedBoxes boxes;
-    std::unique_ptr<WindowServices> services;
+    std::unique_ptr<SystemServices> system;
     std::unique_ptr<Form1> form;
 };
 

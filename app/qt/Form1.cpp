@@ -1,10 +1,9 @@
 #include "Form1.h"
 
 #include "CenterForm.h"
-#include "ClickGuard.h"
 #include "CommandButton.h"
 #include "Form1Layout.h"
-#include "Process.h"
+#include "FormClick.h"
 #include "Twips.h"
 #include "WindowServices.h"
 #include "icons/quorvale.xpm"
@@ -20,8 +19,6 @@
 
 namespace quorvale {
 namespace {
-
-const char* const kGameProgram = "uo.exe";
 
 // "MS Sans Serif" where it is installed. Otherwise Liberation Sans, named outright so that the
 // window does not look different with whatever else is installed; its letters are as wide as
@@ -101,8 +98,7 @@ void Place(QWidget& widget, const ControlLayout& control) {
 
 } // namespace
 
-Form1::Form1(WindowServices& services)
-    : services_(services) {
+Form1::Form1(MessageBoxes& boxes, SystemServices& system) {
     setObjectName("Form1");
     setWindowTitle(kProgramTitle);
     setWindowIcon(QIcon(Icon()));
@@ -131,8 +127,11 @@ Form1::Form1(WindowServices& services)
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
 
-    services_.attach(*this, *findChild<QProgressBar*>("ProgressBar1"));
+    services_ = std::make_unique<WindowServices>(*this, *findChild<QProgressBar*>("ProgressBar1"),
+                                                 boxes, system);
 }
+
+Form1::~Form1() = default;
 
 QWidget* Form1::makeControl(const ControlLayout& control, QWidget& container) {
     switch (control.kind) {
@@ -161,26 +160,9 @@ QPushButton* Form1::makeButton(const ControlLayout& control, QWidget& container)
         defaultButton_ = button;
     if (control.role == ButtonRole::Cancel)
         cancelButton_ = button;
-    connect(button, &QPushButton::clicked, this, [this, &control] { click(control); });
+    connect(button, &QPushButton::clicked, this,
+            [this, &control] { PerformClick(control, *services_); });
     return button;
-}
-
-void Form1::click(const ControlLayout& control) {
-    RunClick(services_, [&] {
-        switch (control.click) {
-        case Click::Nothing:
-            break;
-        case Click::RunGame:
-            services_.startProgram(kGameProgram, kShowNoActivate);
-            break;
-        case Click::EndProgram:
-            services_.endProgram();
-            break;
-        case Click::TransferSlot:
-            TransferSlot(CharacterSlot(control.slot), control.direction, services_);
-            break;
-        }
-    });
 }
 
 void Form1::keyPressEvent(QKeyEvent* event) {

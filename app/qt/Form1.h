@@ -1,20 +1,24 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 class QPushButton;
 
 namespace quorvale {
 
 struct ControlLayout;
+class MessageBoxes;
+class SystemServices;
 class WindowServices;
 
 // The program's only window, built from its layout table. Each widget carries its designer name
 // as its object name. Every click runs to its end before the window takes the next event.
 class Form1 : public QWidget {
 public:
-    // The window reaches the system only through `services`, which it attaches to itself.
-    explicit Form1(WindowServices& services);
+    // The window shows its boxes through `boxes` and reaches the system only through `system`.
+    Form1(MessageBoxes& boxes, SystemServices& system);
+    ~Form1() override;
 
 protected:
     // Enter that no focused button took clicks the default button; Esc clicks the cancel button
@@ -26,10 +30,9 @@ protected:
 private:
     QWidget* makeControl(const ControlLayout& control, QWidget& container);
     QPushButton* makeButton(const ControlLayout& control, QWidget& container);
-    void click(const ControlLayout& control);
     void load();
 
-    WindowServices& services_;
+    std::unique_ptr<WindowServices> services_;
     QPushButton* defaultButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     bool loaded_ = false;

@@ -1,0 +1,29 @@
+#include "SystemServices.h"
+
+#include "FileServices.h"
+#include "Process.h"
+#include "TransferSlot.h"
+
+namespace quorvale {
+
+void SystemServices::copyFile(const std::string& source, const std::string& destination) {
+    CopyFile(source, destination);
+}
+
+void SystemServices::makeFolder(const std::string& path) {
+    MakeFolder(path);
+}
+
+void SystemServices::pause() {
+    BusyPause();
+}
+
+std::int64_t SystemServices::startProgram(const std::string& command, int showMode) {
+    return StartProgram(command, showMode);
+}
+
+void SystemServices::endProgram() {
+    EndProgram();
+}
+
+} // namespace quorvale
