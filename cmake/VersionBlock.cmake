@@ -2,7 +2,22 @@
 # resource beside the icon, elsewhere a read-only section ".quorvale_version" of the executable
 # that readelf can show (readelf -p .quorvale_version quorvale).
 
-set(QUORVALE_VERSION_NUMBERS 1 0 0 1)
+# The version is the project's: four numbers, and as text the major number, the minor with two
+# digits and the revision with four ("1.00.0001" for 1.0.0.1).
+set(QUORVALE_VERSION_NUMBERS ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR}
+    ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
+function(quorvale_zero_padded number digits out)
+    string(LENGTH "${number}" length)
+    math(EXPR zeros "${digits} - ${length}")
+    set(padding "")
+    if(zeros GREATER 0)
+        string(REPEAT "0" ${zeros} padding)
+    endif()
+    set(${out} "${padding}${number}" PARENT_SCOPE)
+endfunction()
+quorvale_zero_padded(${PROJECT_VERSION_MINOR} 2 minor)
+quorvale_zero_padded(${PROJECT_VERSION_TWEAK} 4 revision)
+set(QUORVALE_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${minor}.${revision}")
 set(QUORVALE_FILE_OS 4)    # 32-bit Windows
 set(QUORVALE_FILE_TYPE 1)  # application
 set(QUORVALE_LANGUAGE 0x0409)  # U.S. English
@@ -16,8 +31,8 @@ set(QUORVALE_FileDescription "Program for use with Ultima Online®.")
 set(QUORVALE_LegalCopyright "Copyright © 2026 The Quorvale developers")
 set(QUORVALE_LegalTrademarks "Ultima Online® is a registered trademark of its owner.")
 set(QUORVALE_ProductName "Quorvale")
-set(QUORVALE_FileVersion "1.00.0001")
-set(QUORVALE_ProductVersion "1.00.0001")
+set(QUORVALE_FileVersion "${QUORVALE_VERSION_TEXT}")
+set(QUORVALE_ProductVersion "${QUORVALE_VERSION_TEXT}")
 set(QUORVALE_InternalName "Quorvale")
 set(QUORVALE_OriginalFilename "Quorvale.exe")
 

@@ -127,8 +127,8 @@ int FailureOf(const std::function<void()>& work) {
     try {
         work();
         return 0;
-    } catch (const Failure&) {
-        return FailureNumber();
+    } catch (const Failure& failure) {
+        return failure.number();
     }
 }
 
