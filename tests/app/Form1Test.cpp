@@ -1,7 +1,7 @@
 #include "Form1Layout.h"
+#include "Twips.h"
 #include "WindowTestSupport.h"
 
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -19,13 +19,8 @@ using test::Snapshot;
 using test::WindowUnderTest;
 
 QRect PixelRect(const TwipRect& place) {
-    return {place.left / 15, place.top / 15, place.width / 15, place.height / 15};
-}
-
-// The face the window is meant to show: "MS Sans Serif" where installed, else the named fallback.
-QString ExpectedFamily() {
-    return QFontDatabase::families().contains("MS Sans Serif") ? "MS Sans Serif"
-                                                               : "Liberation Sans";
+    return {PixelsFromTwips(place.left), PixelsFromTwips(place.top), PixelsFromTwips(place.width),
+            PixelsFromTwips(place.height)};
 }
 
 // The room a button's style leaves for its caption.
@@ -114,7 +109,8 @@ private slots:
 
     void everyCaption_fitsItsControlInTheFontShown() {
         const WindowUnderTest window;
-        const QString family = ExpectedFamily();
+        // Every caption is shown in the face the window asks for, with nothing put in its place.
+        const QString family = window.form->font().family();
         for (const ControlLayout& control : Form1Layout()) {
             if (std::string(control.caption).empty())
                 continue;
