@@ -1,6 +1,7 @@
 #include "CenterForm.h"
 
 #include "Centering.h"
+#include "WindowFrame.h"
 
 #include <QScreen>
 #include <QWidget>
@@ -9,11 +10,14 @@ namespace quorvale {
 
 void CenterForm(QWidget& form) {
     const QRect screen = form.screen()->geometry();
-    const QRect outer = form.frameGeometry();
+    const QRect client = form.geometry();
+    const QRect outer = client.marginsAdded(WindowFrame(form));
     const PixelPoint origin =
         CenteredOrigin({screen.width(), screen.height()}, {outer.width(), outer.height()});
-    // move() places a top-level window by its outer corner.
-    form.move(screen.x() + origin.x, screen.y() + origin.y);
+    // The client area is placed, since that is what the window system is told before the window
+    // is mapped; it moves with the outer corner, and the frame goes round it there.
+    form.setGeometry(
+        client.translated(screen.x() + origin.x - outer.x(), screen.y() + origin.y - outer.y()));
 }
 
 } // namespace quorvale

@@ -185,9 +185,8 @@ void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-// Qt gives the first show event before the window is on the screen, and only then does it know
-// the border that the window will get: so the window is centred by its outer size from the moment
-// it is seen.
+// Qt gives the first show event before the window is on the screen: the window is placed there,
+// by its outer size with the frame it is going to get, so that it is first seen where it stays.
 void Form1::load() {
     CenterForm(*this);
 }

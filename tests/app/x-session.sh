@@ -1,8 +1,10 @@
-# Shared by the tests that run the built program in a real X server: the server, the program in a
-# game folder, its windows, and waiting for what they do. The script that sources this sets
+# Shared by the tests that run the built program in a real X server: the server, a window manager,
+# the program in a game folder, its windows and where they stand, and waiting for what they do. The script that sources this sets
 # `program` (the built executable) and `work` (a private folder), and calls x_session_end on exit.
 
 xvfb=
+window_manager=
+watcher=
 quorvale=
 window=
 readonly screen_width=1024 screen_height=768
@@ -27,17 +29,121 @@ x_session_start() {
     mkdir -p "$work/runtime"
     chmod 700 "$work/runtime"
     export XDG_RUNTIME_DIR="$work/runtime"
-    # Xvfb takes a free display itself and writes its number once it is ready.
-    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+    # Xvfb takes a free display itself and writes its number once it is ready. It keeps what is
+    # set on it when its last client goes, as a window manager's properties stay after it ends.
+    Xvfb -displayfd 3 -noreset -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     wait_for '[ -s "$work/display" ]'
     export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
-# Starts the program in the game folder `$1` and waits for its window.
+# Starts the window manager `$1` and waits until it takes requests:
+#   none         no window manager
+#   openbox      openbox, with its own settings
+#   left-behind  none, but the list of what it supports that a window manager leaves on the root
+#                window when it ends, which still says that it tells frames beforehand
+window_manager_start() {
+    case $1 in
+    none) ;;
+    openbox)
+        XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox \
+            >"$work/openbox.log" 2>&1 &
+        window_manager=$!
+        # The list of the windows it manages is the last thing it sets up before it takes requests.
+        wait_for 'xprop -root _NET_CLIENT_LIST | grep -q "^_NET_CLIENT_LIST(WINDOW)"'
+        xprop -root _NET_SUPPORTED | grep -q _NET_REQUEST_FRAME_EXTENTS ||
+            fail "openbox does not tell frames beforehand"
+        ;;
+    left-behind)
+        xprop -root -format _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_REQUEST_FRAME_EXTENTS
+        ;;
+    *) fail "no window manager $1" ;;
+    esac
+}
+
+# Records from now on where the windows on the screen are created, moved and mapped.
+watch_windows() {
+    stdbuf -oL xev -root -event substructure -event property >"$work/windows" 2>&1 &
+    watcher=$!
+    # The watch has begun once it sees a property of the root window change.
+    wait_for 'xprop -root -format _QUORVALE_WATCH 8s -set _QUORVALE_WATCH on &&
+        grep -q _QUORVALE_WATCH "$work/windows"'
+}
+
+# Where the top-level window `$1` (an id in hexadecimal) stood since it was created (the last
+# window of that id, since the server hands ids out again), one line each time it was created or
+# moved ("at X Y") and each time it was mapped ("mapped").
+window_history() {
+    awk -v id="$1" '
+        /^[A-Za-z]+ event,/ { kind = $1; next }
+        index($0, "window " id ",") {
+            if (kind == "CreateNotify")
+                lines = 0
+            if (kind == "MapNotify")
+                history[++lines] = "mapped"
+            else if ((kind == "CreateNotify" || kind == "ConfigureNotify") &&
+                     match($0, /\(-?[0-9]+,-?[0-9]+\)/)) {
+                place = substr($0, RSTART + 1, RLENGTH - 2)
+                sub(",", " ", place)
+                history[++lines] = "at " place
+            }
+            kind = ""
+        }
+        END { for (line = 1; line <= lines; ++line) print history[line] }' "$work/windows"
+}
+
+# The top-level window that holds the main window: its frame under a window manager, else itself.
+top_level_window() {
+    local parent
+    parent=$(xwininfo -tree -id "$window" | grep '^ *Parent window id: ')
+    case $parent in
+    *"(the root window)"*) printf '0x%x\n' "$window" ;;
+    *) sed 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/' <<<"$parent" ;;
+    esac
+}
+
+# The main window's outer frame, border and title bar included, from the client area and the
+# frame the window manager gives it: "LEFT TOP WIDTH HEIGHT".
+outer_frame() {
+    local geometry extents frame_left frame_right frame_top frame_bottom
+    geometry=$(xwininfo -id "$window")
+    field() { sed -n "s/^ *$1: *//p" <<<"$geometry"; }
+    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/^.* = //p' | tr -d ' ')
+    IFS=, read -r frame_left frame_right frame_top frame_bottom <<<"${extents:-0,0,0,0}"
+    echo "$(($(field 'Absolute upper-left X') - frame_left))" \
+        "$(($(field 'Absolute upper-left Y') - frame_top))" \
+        "$(($(field Width) + frame_left + frame_right))" \
+        "$(($(field Height) + frame_top + frame_bottom))"
+}
+
+# Checks that the main window's outer frame stands in the middle of the screen, and that it was
+# there when the window was first mapped and has not moved since. Tells the screen around it.
+check_centred() {
+    local left top width height history first_place later_places
+    read -r left top width height < <(outer_frame)
+    echo "outer frame ${width} x ${height} at ${left}, ${top}:" \
+        "$left left, $((screen_width - left - width)) right," \
+        "$top above, $((screen_height - top - height)) below"
+    [ "$left" -eq $(((screen_width - width) / 2)) ] || fail "outer frame's left edge at $left"
+    [ "$top" -eq $(((screen_height - height) / 2)) ] || fail "outer frame's top edge at $top"
+
+    history=$(window_history "$(top_level_window)")
+    # The last place before the first map, and every place after it.
+    first_place=$(sed -n '/^mapped$/{g; p; q}; /^at /h' <<<"$history")
+    later_places=$(sed -n '/^mapped$/,$p' <<<"$history" | grep '^at ' || true)
+    [ "$first_place" = "at $left $top" ] ||
+        fail "first mapped elsewhere: $(tr '\n' ' ' <<<"$history")"
+    [ -z "$later_places" ] || ! grep -vqx "at $left $top" <<<"$later_places" ||
+        fail "moved after it was mapped: $(tr '\n' ' ' <<<"$history")"
+}
+
+# Starts the program in the game folder `$1`, with the command line that follows, and waits for
+# its window.
 quorvale_start() {
-    (cd "$1" && QT_QPA_PLATFORM=xcb exec "$program") &
+    local folder=$1
+    shift
+    (cd "$folder" && QT_QPA_PLATFORM=xcb exec "$program" "$@") &
     quorvale=$!
     window=$(find_window Quorvale)
     [ -n "$window" ] || fail "no window titled Quorvale"
@@ -63,6 +169,13 @@ click() {
 
 x_session_end() {
     quorvale_stop
+    local helper
+    for helper in "$watcher" "$window_manager"; do
+        [ -z "$helper" ] || kill "$helper" 2>/dev/null || true
+        [ -z "$helper" ] || wait "$helper" 2>/dev/null || true
+    done
+    watcher=
+    window_manager=
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     [ -z "$xvfb" ] || wait "$xvfb" 2>/dev/null || true
     xvfb=
