@@ -3,9 +3,15 @@
 #include "SystemServices.h"
 
 #include <QApplication>
+#include <algorithm>
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    // The program takes no command line, and Qt is given none of it but the program's name, so
+    // that Qt's own options (-platform, -qwindowgeometry, -qwindowtitle...) cannot change the
+    // window. QApplication keeps these two for its whole life.
+    int qtArgc = std::min(argc, 1);
+    char* qtArgv[] = {qtArgc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(qtArgc, qtArgv);
     quorvale::MessageBoxes boxes;
     quorvale::SystemServices system;
     quorvale::Form1 form(boxes, system);
