@@ -51,8 +51,8 @@ window_manager_start() {
             >"$work/openbox.log" 2>&1 &
         window_manager=$!
         # The list of the windows it manages is the last thing it sets up before it takes requests.
-        wait_for 'xprop -root _NET_CLIENT_LIST | grep -q "^_NET_CLIENT_LIST(WINDOW)"'
-        xprop -root _NET_SUPPORTED | grep -q _NET_REQUEST_FRAME_EXTENTS ||
+        wait_for 'grep -q "^_NET_CLIENT_LIST(WINDOW)" <<<"$(xprop -root _NET_CLIENT_LIST)"'
+        grep -q _NET_REQUEST_FRAME_EXTENTS <<<"$(xprop -root _NET_SUPPORTED)" ||
             fail "openbox does not tell frames beforehand"
         ;;
     left-behind)
