@@ -1,23 +1,35 @@
 #include "FileServices.h"
 
 #include "Failure.h"
+#include "ProgramStandIns.h"
 #include "TestFolder.h"
 
+#include <clocale>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <linux/fs.h>
+#include <ostream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ProgramRun;
 using test::ReadFile;
+using test::RunProgram;
 using test::Snapshot;
 using test::WriteFile;
+using Files = std::map<std::string, std::string>;
 
 constexpr std::size_t kKiB = 1024;
 
@@ -27,6 +39,15 @@ int CopyFailure(const std::string& source, const std::string& destination) {
 
 int MakeFolderFailure(const std::string& path) {
     return test::FailureOf([&] { MakeFolder(path); });
+}
+
+std::string DescriptionOf(const std::function<void()>& work) {
+    try {
+        work();
+        return {};
+    } catch (const Failure& failure) {
+        return failure.description();
+    }
 }
 
 fs::perms Permissions(const fs::path& path) {
@@ -190,6 +211,46 @@ TEST_F(FileServicesTest, makeFolderCreatesOneFolderAndRefusesAnythingInTheWay) {
     EXPECT_EQ(MakeFolderFailure("Quorvale"), kPathFileAccessError);
     EXPECT_EQ(MakeFolderFailure("file"), kPathFileAccessError);
     EXPECT_EQ(MakeFolderFailure("missing/folder"), kPathNotFound);
+}
+
+// Sets the locale of this process, LC_ALL, for the life of the object.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name)
+        : saved_(std::setlocale(LC_ALL, nullptr)) {     // NOLINT(concurrency-mt-unsafe)
+        set_ = std::setlocale(LC_ALL, name) != nullptr; // NOLINT(concurrency-mt-unsafe)
+    }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    ~ScopedLocale() {
+        if (std::setlocale(LC_ALL, saved_.c_str()) == nullptr) // NOLINT(concurrency-mt-unsafe)
+            ADD_FAILURE() << "the locale " << saved_ << " cannot be set again";
+    }
+
+    bool set() const { return set_; }
+
+private:
+    std::string saved_;
+    bool set_ = false;
+};
+
+TEST_F(FileServicesTest, theSystemsWordingReadsTheSameInEveryLocale) {
+    // A German locale in Latin-1 of its own, where the system words EINVAL with an "ü".
+    const fs::path locales = folder.path() / "locales";
+    fs::create_directory(locales);
+    if (RunProgram({"localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                    (locales / "de_DE.ISO-8859-1").string()})
+            .status != 0)
+        GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
+    const test::ScopedEnvironment localePath("LOCPATH", locales.string());
+    const ScopedLocale latin1("de_DE.ISO-8859-1");
+    if (!latin1.set() || std::generic_category().message(EINVAL) == "Invalid argument")
+        GTEST_SKIP() << "the system has no German wording of its errors";
+    WriteFile("source", "bytes");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+
+    EXPECT_EQ(DescriptionOf([] { CopyFile("source", "pipe"); }),
+              "Path/File access error (Invalid argument)");
 }
 
 TEST(FailureTest, carriesItsNumberAndDescriptionWithTheSystemsCause) {
