@@ -2,6 +2,7 @@
 #include "FileServices.h"
 #include "PosixFailure.h"
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -120,10 +121,14 @@ void CheckOverwritable(const fs::path& target, const struct stat& info) {
         Raise(NumberForError(errno), errno);
 }
 
+bool KernelCopyUnsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 // Lets the kernel move the bytes: copy_file_range where the file systems allow it, sendfile else.
 // The writeback of each chunk starts as soon as it is copied, so the disk writes while the copy
-// goes on and the flush at the end has little left to do.
-void CopyContents(int source, int destination) {
+// goes on and the flush at the end has little left to do. Returns where neither goes further.
+void KernelCopy(int source, int destination) {
     constexpr size_t kChunk = size_t{8} << 20;
     bool copyRange = true;
     off_t written = 0;
@@ -141,12 +146,49 @@ void CopyContents(int source, int destination) {
         }
         if (errno == EINTR)
             continue;
-        const bool unsupported =
-            errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-        if (!copyRange || !unsupported)
+        if (!KernelCopyUnsupported(errno))
             Raise(NumberForError(errno), errno);
+        if (!copyRange)
+            return;
         copyRange = false;
     }
+}
+
+// Writes all of `bytes`, however the system splits the writes.
+void WriteAll(int destination, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t put = ::write(destination, bytes, count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            Raise(NumberForError(errno), errno);
+        bytes += put;
+        count -= static_cast<std::size_t>(put);
+    }
+}
+
+// Copies the source from where it stands to its end, as plain reads give it: every byte read is
+// written.
+void ReadToTheEnd(int source, int destination) {
+    std::array<char, std::size_t{64} << 10> buffer;
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got == 0)
+            return;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Raise(NumberForError(errno), errno);
+        WriteAll(destination, buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+// The kernel's copy stops at the size that the file system reports, which may be short of the
+// contents: a file on procfs reports 0, and FUSE or network file systems may report a stale size.
+// So plain reads go on from where it stopped until they meet the real end of the source.
+void CopyContents(int source, int destination) {
+    KernelCopy(source, destination);
+    ReadToTheEnd(source, destination);
 }
 
 // Flushes a folder's entries, so that a rename or a new entry in it survives a crash.

@@ -54,6 +54,43 @@ fs::perms Permissions(const fs::path& path) {
     return fs::status(path).permissions();
 }
 
+// The bytes of a file as reads give them to its end, whatever size it reports.
+std::string ReadToItsEnd(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The platform's file services in a process of their own, run as `prefix` says (under strace or
+// prlimit) with the tool's arguments after it: "copy SOURCE DESTINATION" or "make FOLDER".
+ProgramRun RunTool(std::vector<std::string> prefix, const std::vector<std::string>& arguments) {
+    prefix.emplace_back(QUORVALE_FILE_SERVICES_TOOL);
+    prefix.insert(prefix.end(), arguments.begin(), arguments.end());
+    return RunProgram(prefix);
+}
+
+// The command that runs a program under strace with the system-call `injections` given (strace's
+// -e inject=...), so that the chosen call of a real run fails or stops short. The leak check of
+// the sanitizer build cannot work under ptrace, so it is left to the runs without strace.
+std::vector<std::string> Injecting(const std::vector<std::string>& injections) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS"); // NOLINT(concurrency-mt-unsafe)
+    std::string calls;
+    for (const std::string& injection : injections)
+        calls += (calls.empty() ? "" : ",") + injection.substr(0, injection.find(':'));
+    const std::string leaksUnchecked =
+        "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
+    std::vector<std::string> command = {
+        "env", leaksUnchecked, "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls};
+    for (const std::string& injection : injections)
+        command.insert(command.end(), {"-e", "inject=" + injection});
+    return command;
+}
+
+std::string CannotInjectReason() {
+    return RunProgram({"strace", "-o", "/dev/null", "true"}).status == 0
+               ? std::string()
+               : "strace cannot trace a program here";
+}
+
 class FileServicesTest : public testing::Test {
 protected:
     test::TestFolder folder;
@@ -211,6 +248,34 @@ TEST_F(FileServicesTest, makeFolderCreatesOneFolderAndRefusesAnythingInTheWay) {
     EXPECT_EQ(MakeFolderFailure("Quorvale"), kPathFileAccessError);
     EXPECT_EQ(MakeFolderFailure("file"), kPathFileAccessError);
     EXPECT_EQ(MakeFolderFailure("missing/folder"), kPathNotFound);
+}
+
+TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize) {
+    // Files on procfs report a size of 0 and hold text.
+    for (const char* reportsNothing : {"/proc/version", "/proc/filesystems"}) {
+        SCOPED_TRACE(reportsNothing);
+        EXPECT_EQ(CopyFailure(reportsNothing, "copy"), 0);
+        EXPECT_EQ(ReadFile("copy"), ReadToItsEnd(reportsNothing));
+        EXPECT_FALSE(ReadFile("copy").empty());
+    }
+
+    // The kernel's copy stopped where a stale size would stop it, by strace on a real run.
+    if (const std::string why = CannotInjectReason(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string bytes = test::Bytes((3 << 20) + 7, 5);
+    WriteFile("source", bytes);
+    const std::vector<std::string> stops[] = {
+        {"copy_file_range:retval=0"},                             // as for a size of 0
+        {"copy_file_range:error=EXDEV", "sendfile:retval=0"},     // the fallback stops as soon
+        {"copy_file_range:error=EXDEV", "sendfile:error=EINVAL"}, // neither is offered
+    };
+    for (const std::vector<std::string>& stop : stops) {
+        SCOPED_TRACE(stop.back());
+        WriteFile("copy", "old");
+        EXPECT_EQ(RunTool(Injecting(stop), {"copy", "source", "copy"}).status, 0);
+        EXPECT_EQ(ReadFile("copy"), bytes);
+    }
+    EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
 }
 
 // Sets the locale of this process, LC_ALL, for the life of the object.
