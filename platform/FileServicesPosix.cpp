@@ -56,6 +56,19 @@ private:
     int descriptor_;
 };
 
+// A folder opened for the flush of its entries.
+FileDescriptor OpenFolder(const fs::path& folder) {
+    return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Flushes a folder's entries, so that a rename or a new entry in it survives a crash. It comes
+// after the change, which stands by then whatever the flush meets: so a failure here does not
+// make the change a failure. What it risks is that a crash soon after shows the folder as it was
+// before the change: the old file, whole, or no new folder.
+void FlushEntries(const FileDescriptor& folder) {
+    [[maybe_unused]] const int flushed = ::fsync(folder.get());
+}
+
 // A template for mkostemp: a hidden name beside the destination, such as ".uo.cfg.XXXXXX".
 std::string TemporaryTemplate(const fs::path& destination) {
     std::string name = ".";
@@ -191,13 +204,10 @@ void CopyContents(int source, int destination) {
     ReadToTheEnd(source, destination);
 }
 
-// Flushes a folder's entries, so that a rename or a new entry in it survives a crash.
-void SyncFolder(const fs::path& folder) {
-    const FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!handle.isOpen())
-        Raise(NumberForError(errno), errno);
-    if (::fsync(handle.get()) != 0 && errno != EINVAL)
-        Raise(NumberForError(errno), errno);
+[[noreturn]] void RaiseMakeFolderFailure(int error) {
+    if (error == ENOENT || error == ENOTDIR)
+        Raise(kPathNotFound, error);
+    Raise(error == EEXIST ? kPathFileAccessError : NumberForError(error), error);
 }
 
 } // namespace
@@ -223,6 +233,12 @@ void CopyFile(const std::string& source, const std::string& destination) {
     else if (errno != ENOENT)
         RaiseCopyFailure(errno, sourcePath, target);
 
+    // Everything that can fail comes before the rename, the folder's opening for its flush too:
+    // a copy that is reported as failed has changed nothing.
+    const FileDescriptor folder = OpenFolder(FolderOf(target));
+    if (!folder.isOpen())
+        RaiseCopyFailure(errno, sourcePath, target);
+
     TemporaryFile temporary(target);
     FileDescriptor& output = temporary.file();
     if (!output.isOpen())
@@ -243,17 +259,16 @@ void CopyFile(const std::string& source, const std::string& destination) {
         Raise(NumberForError(errno), errno);
     if (!temporary.renameOver(target))
         RaiseCopyFailure(errno, sourcePath, target);
-    SyncFolder(FolderOf(target));
+    FlushEntries(folder);
 }
 
 void MakeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            Raise(kPathNotFound, error);
-        Raise(error == EEXIST ? kPathFileAccessError : NumberForError(error), error);
-    }
-    SyncFolder(FolderOf(path));
+    // The parent is opened for its flush first, so that a folder once made is never reported as
+    // not made.
+    const FileDescriptor parent = OpenFolder(FolderOf(path));
+    if (!parent.isOpen() || ::mkdir(path.c_str(), 0777) != 0)
+        RaiseMakeFolderFailure(errno);
+    FlushEntries(parent);
 }
 
 } // namespace quorvale

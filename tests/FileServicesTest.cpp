@@ -278,6 +278,70 @@ TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize
     EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
 }
 
+// A file is named as not copied only while it keeps its old contents, and a file replaced is
+// never named so: what can fail comes before the rename. A flush of the folder that fails after
+// it leaves the copy made.
+TEST_F(FileServicesTest, aFailureIsReportedOnlyBeforeTheRenameAndAFolderFlushAfterItIsNoFailure) {
+    if (const std::string why = CannotInjectReason(); !why.empty())
+        GTEST_SKIP() << why;
+    WriteFile("source", "new");
+    struct Case {
+        const char* injection;
+        std::vector<std::string> action;
+        int number;
+        Files after;
+    };
+    const Case cases[] = {
+        // The file's own flush, before the rename: not copied, and the old file stays.
+        {"fsync:error=EIO:when=1",
+         {"copy", "source", "copy"},
+         kDeviceIoError,
+         {{"copy", "old"}, {"source", "new"}}},
+        // The folder's flush, after it: the file is replaced, which is what is reported.
+        {"fsync:error=EIO:when=2",
+         {"copy", "source", "copy"},
+         0,
+         {{"copy", "new"}, {"source", "new"}}},
+        // A folder made stays made whatever the flush of its parent meets.
+        {"fsync:error=EIO:when=1",
+         {"make", "Quorvale"},
+         0,
+         {{"Quorvale/", ""}, {"copy", "old"}, {"source", "new"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.injection) + " in " + c.action.front());
+        WriteFile("copy", "old");
+        fs::remove("Quorvale");
+        EXPECT_EQ(RunTool(Injecting({c.injection}), c.action).status, c.number);
+        EXPECT_EQ(Snapshot(), c.after);
+    }
+}
+
+TEST_F(FileServicesTest, aFolderThatThisUserMayWriteButNotReadIsRefusedBeforeAnythingIsWritten) {
+    WriteFile("source", "new");
+    fs::create_directory("drop");
+    WriteFile("drop/copy", "old");
+    fs::permissions("drop/copy", fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::others_read | fs::perms::others_write);
+    const auto before = Snapshot();
+    // Mode 0333: names may be added and replaced, but the folder cannot be opened for its flush.
+    constexpr fs::perms kWriteAndSearch = fs::perms::owner_write | fs::perms::owner_exec |
+                                          fs::perms::group_write | fs::perms::group_exec |
+                                          fs::perms::others_write | fs::perms::others_exec;
+    fs::permissions("drop", kWriteAndSearch);
+
+    const int replacing =
+        test::AsUnprivilegedUser([] { return CopyFailure("source", "drop/copy"); });
+    const int adding = test::AsUnprivilegedUser([] { return CopyFailure("source", "drop/fresh"); });
+    const int making = test::AsUnprivilegedUser([] { return MakeFolderFailure("drop/folder"); });
+
+    fs::permissions("drop", fs::perms::all);
+    EXPECT_EQ(replacing, kPermissionDenied);
+    EXPECT_EQ(adding, kPermissionDenied);
+    EXPECT_EQ(making, kPermissionDenied);
+    EXPECT_EQ(Snapshot(), before);
+}
+
 // Sets the locale of this process, LC_ALL, for the life of the object.
 class ScopedLocale {
 public:
