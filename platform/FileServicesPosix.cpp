@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -39,8 +41,11 @@ class FileDescriptor {
 public:
     explicit FileDescriptor(int descriptor)
         : descriptor_(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : descriptor_(std::exchange(other.descriptor_, -1)) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
     ~FileDescriptor() {
         if (descriptor_ >= 0)
             ::close(descriptor_);
@@ -121,17 +126,100 @@ fs::path ResolveLinks(fs::path path) {
     }
 }
 
-// Refuses what a plain overwrite of the existing `target` would refuse: a folder or other
-// non-file, a file this user may not write, an immutable file, a read-only medium.
-void CheckOverwritable(const fs::path& target, const struct stat& info) {
+// Opens the existing `target` as a plain overwrite would, and so refuses what that would refuse:
+// a folder or other non-file, a file this user may not write, an immutable or append-only file, a
+// read-only medium. Nothing is written through it; it is where the replaced file's attributes are
+// read from.
+FileDescriptor OpenReplaced(const fs::path& target, const struct stat& info) {
     if (S_ISDIR(info.st_mode))
         Raise(kPathFileAccessError, EISDIR);
     if (!S_ISREG(info.st_mode))
         Raise(kPathFileAccessError, EINVAL);
-    const FileDescriptor probe(
-        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!probe.isOpen())
+    FileDescriptor replaced(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!replaced.isOpen())
         Raise(NumberForError(errno), errno);
+    return replaced;
+}
+
+// Whether a failure to give the temporary file an owner, a group, permission bits or an extended
+// attribute only says that this user may not give it (another's owner, a group this user is not
+// in) or that the file system cannot keep it (FAT keeps no owner, mode or attributes). The copy
+// then goes on without it, as a plain overwrite would. ENOTSUP is EOPNOTSUPP on Linux.
+bool CannotKeep(int error) {
+    switch (error) {
+    case EPERM:
+    case EACCES:
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+    case ENODATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Raises the failure of a call that gives the temporary file something of the replaced file,
+// unless it only could not be kept.
+void Tolerate(int result) {
+    if (result != 0 && !CannotKeep(errno))
+        Raise(NumberForError(errno), errno);
+}
+
+// The replaced file's owner and group where this user may give them (root may), else its group
+// alone where this user belongs to it. The owner comes before the permission bits, since changing
+// it clears set-id bits.
+void KeepOwner(int file, const struct stat& replaced) {
+    if (::fchown(file, replaced.st_uid, replaced.st_gid) != 0)
+        Tolerate(::fchown(file, static_cast<uid_t>(-1), replaced.st_gid));
+}
+
+// The whole of what a call that fills a buffer of a given size gives (a size of 0 asks for the size
+// needed), asking again while it grows meanwhile (ERANGE). Nothing when the call fails in a way
+// that CannotKeep allows.
+template <typename Fill>
+std::optional<std::string> Filled(Fill fill) {
+    for (;;) {
+        const ssize_t size = fill(nullptr, 0);
+        if (size == 0)
+            return std::string();
+        std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+        const ssize_t filled = size < 0 ? size : fill(bytes.data(), bytes.size());
+        if (filled >= 0) {
+            bytes.resize(static_cast<std::size_t>(filled));
+            return bytes;
+        }
+        if (errno == ERANGE)
+            continue;
+        if (!CannotKeep(errno))
+            Raise(NumberForError(errno), errno);
+        return std::nullopt;
+    }
+}
+
+// Gives the temporary file the replaced file's extended attributes, its access ACL
+// (system.posix_acl_access) among them, as far as this user may set them and the file system
+// keeps them.
+void KeepAttributes(int file, int replaced) {
+    const std::string names = Filled([&](char* buffer, std::size_t size) {
+                                  return ::flistxattr(replaced, buffer, size);
+                              }).value_or(std::string());
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const std::optional<std::string> value = Filled([&](char* buffer, std::size_t size) {
+            return ::fgetxattr(replaced, name, buffer, size);
+        });
+        if (value)
+            Tolerate(::fsetxattr(file, name, value->data(), value->size(), 0));
+    }
+}
+
+// The process's file-creation mask. Reading it means setting it for a moment; no other thread of
+// this program creates files meanwhile.
+mode_t CreationMask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 bool KernelCopyUnsupported(int error) {
@@ -228,10 +316,10 @@ void CopyFile(const std::string& source, const std::string& destination) {
 
     struct stat targetInfo {};
     const bool replacing = ::lstat(target.c_str(), &targetInfo) == 0;
-    if (replacing)
-        CheckOverwritable(target, targetInfo);
-    else if (errno != ENOENT)
+    if (!replacing && errno != ENOENT)
         RaiseCopyFailure(errno, sourcePath, target);
+    const FileDescriptor replaced =
+        replacing ? OpenReplaced(target, targetInfo) : FileDescriptor(-1);
 
     // Everything that can fail comes before the rename, the folder's opening for its flush too:
     // a copy that is reported as failed has changed nothing.
@@ -243,16 +331,16 @@ void CopyFile(const std::string& source, const std::string& destination) {
     FileDescriptor& output = temporary.file();
     if (!output.isOpen())
         RaiseCopyFailure(errno, sourcePath, target);
-    // A replaced file keeps its permission bits and, where this user may give it away, its owner;
-    // a new one takes the source's bits. The owner comes first, since changing it clears set-id
-    // bits.
+    // A replaced file keeps what a plain overwrite keeps: its owner, group, extended attributes
+    // and permission bits, as far as this user may give them. A new one takes the source's
+    // permission bits less the creation mask, as cp gives them.
     if (replacing) {
-        [[maybe_unused]] const int ownerKept =
-            ::fchown(output.get(), targetInfo.st_uid, targetInfo.st_gid);
+        KeepOwner(output.get(), targetInfo);
+        KeepAttributes(output.get(), replaced.get());
     }
-    const mode_t mode = (replacing ? targetInfo.st_mode : sourceInfo.st_mode) & 07777;
-    if (::fchmod(output.get(), mode) != 0)
-        Raise(NumberForError(errno), errno);
+    const mode_t mode =
+        replacing ? targetInfo.st_mode & 07777 : sourceInfo.st_mode & 07777 & ~CreationMask();
+    Tolerate(::fchmod(output.get(), mode));
 
     CopyContents(input.get(), output.get());
     if (::fsync(output.get()) != 0 || !output.close())

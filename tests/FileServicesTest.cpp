@@ -342,6 +342,123 @@ TEST_F(FileServicesTest, aFolderThatThisUserMayWriteButNotReadIsRefusedBeforeAny
     EXPECT_EQ(Snapshot(), before);
 }
 
+// What of a file stays when another replaces it: as `ls -n`, getfacl and getfattr show it.
+struct Keeping {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string acl;
+    std::string origin; // the extended attribute user.origin
+
+    friend bool operator==(const Keeping&, const Keeping&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Keeping& k) {
+        return out << "owner " << k.owner << ", group " << k.group << ", mode " << std::oct
+                   << k.mode << std::dec << ", ACL " << k.acl << ", user.origin " << k.origin;
+    }
+};
+
+Keeping KeepingOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    std::string origin(64, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), "user.origin", origin.data(), origin.size());
+    origin.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    return {info.st_uid, info.st_gid, info.st_mode & 07777,
+            RunProgram({"getfacl", "--omit-header", "--numeric", path.string()}).output, origin};
+}
+
+// A game folder shared by two users: the file of one, which the other may write through the
+// group and an ACL entry, is replaced by a copy.
+TEST_F(FileServicesTest, replacedFileKeepsItsOwnerGroupAclAndAttributesAsFarAsTheUserMayGiveThem) {
+    test::SystemUser owner;
+    if (!owner.made())
+        GTEST_SKIP() << owner.whyNot();
+    WriteFile("source", "new");
+    for (const char* file : {"by-root", "by-another-user"}) {
+        WriteFile(file, "old");
+        ASSERT_EQ(::chown(file, owner.uid(), owner.gid()), 0);
+        ASSERT_EQ(::chmod(file, 0664), 0);
+        if (RunProgram({"setfacl", "-m", "u:nobody:rw", file}).status != 0)
+            GTEST_SKIP() << "this file system keeps no ACL, or setfacl is missing";
+        if (::setxattr(file, "user.origin", "hers", 4, 0) != 0)
+            GTEST_SKIP() << "this file system keeps no extended attributes of users";
+    }
+    const Keeping hers = KeepingOf("by-root");
+
+    EXPECT_EQ(CopyFailure("source", "by-root"), 0);
+    const int byAnother = test::AsUser(test::kNobody, test::kNoGroup, {owner.gid()},
+                                       [] { return CopyFailure("source", "by-another-user"); });
+
+    EXPECT_EQ(ReadFile("by-root"), "new");
+    EXPECT_EQ(KeepingOf("by-root"), hers);
+    // Another user cannot give the file away, so it becomes that user's, in her group still.
+    EXPECT_EQ(byAnother, 0);
+    EXPECT_EQ(ReadFile("by-another-user"), "new");
+    Keeping mostOfHers = hers;
+    mostOfHers.owner = test::kNobody;
+    EXPECT_EQ(KeepingOf("by-another-user"), mostOfHers);
+    // And she can still write her file.
+    EXPECT_EQ(test::AsUser(owner.uid(), owner.gid(), {},
+                           [] { return ::access("by-another-user", W_OK) == 0 ? 0 : 1; }),
+              0);
+}
+
+// Sets the file-creation mask for the life of the object.
+class ScopedCreationMask {
+public:
+    explicit ScopedCreationMask(mode_t mask)
+        : saved_(::umask(mask)) {}
+    ScopedCreationMask(const ScopedCreationMask&) = delete;
+    ScopedCreationMask& operator=(const ScopedCreationMask&) = delete;
+    ~ScopedCreationMask() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+TEST_F(FileServicesTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask) {
+    struct Case {
+        mode_t mask;
+        mode_t source;
+        mode_t fresh;
+    };
+    const Case cases[] = {{022, 0666, 0644}, {077, 0666, 0600}, {027, 0754, 0750}, {0, 0640, 0640}};
+    WriteFile("source", "new");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.mask);
+        ASSERT_EQ(::chmod("source", c.source), 0);
+        fs::remove("fresh");
+        {
+            const ScopedCreationMask mask(c.mask);
+            CopyFile("source", "fresh");
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat("fresh", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.fresh);
+    }
+}
+
+// A Windows partition or a USB stick: FAT keeps no owner, permission bits or attributes.
+TEST_F(FileServicesTest, copiesAndMakesFoldersOnAFileSystemWithoutUnixPermissions) {
+    test::FatDisk disk("fat", std::size_t{4} << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    WriteFile("source", "new");
+    WriteFile("fat/uo.cfg", "old");
+
+    EXPECT_EQ(CopyFailure("source", "fat/uo.cfg"), 0);     // replaced
+    EXPECT_EQ(CopyFailure("source", "fat/macros.txt"), 0); // new
+    EXPECT_EQ(MakeFolderFailure("fat/Quorvale"), 0);
+    EXPECT_EQ(CopyFailure("fat/uo.cfg", "fat/Quorvale/character1uo.cfg"), 0);
+    WriteFile("fat/uo.cfg", "changed");
+    EXPECT_EQ(CopyFailure("fat/Quorvale/character1uo.cfg", "fat/uo.cfg"), 0);
+
+    EXPECT_EQ(Snapshot("fat"), (Files{{"Quorvale/", ""},
+                                      {"Quorvale/character1uo.cfg", "new"},
+                                      {"macros.txt", "new"},
+                                      {"uo.cfg", "new"}}));
+}
+
 // Sets the locale of this process, LC_ALL, for the life of the object.
 class ScopedLocale {
 public:
