@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <optional>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -74,12 +77,18 @@ void FlushEntries(const FileDescriptor& folder) {
     [[maybe_unused]] const int flushed = ::fsync(folder.get());
 }
 
-// A template for mkostemp: a hidden name beside the destination, such as ".uo.cfg.XXXXXX".
+// A folder that takes new entries but lets none be renamed or removed (append-only, chattr +a)
+// would keep the temporary file for good: it is refused before anything is written.
+void RefuseAppendOnly(const FileDescriptor& folder) {
+    int flags = 0; // the request is declared with a long, though the kernel writes an int
+    if (::ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0)
+        Raise(kPermissionDenied, EPERM);
+}
+
+// A hidden name of fixed length beside the destination, ".quorvale.XXXXXX" for mkostemp: never
+// longer than the longest name the file system allows, whatever the destination's name.
 std::string TemporaryTemplate(const fs::path& destination) {
-    std::string name = ".";
-    name += destination.filename().string();
-    name += ".XXXXXX";
-    return (FolderOf(destination) / name).string();
+    return (FolderOf(destination) / ".quorvale.XXXXXX").string();
 }
 
 // A fresh file beside the destination that disappears again unless it was renamed into place.
@@ -222,6 +231,23 @@ mode_t CreationMask() {
     return mask;
 }
 
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which is reported like a
+// full disk, rather than end the program with SIGXFSZ in the middle of a copy.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previous_);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ {};
+};
+
 bool KernelCopyUnsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
@@ -288,6 +314,7 @@ void ReadToTheEnd(int source, int destination) {
 // contents: a file on procfs reports 0, and FUSE or network file systems may report a stale size.
 // So plain reads go on from where it stopped until they meet the real end of the source.
 void CopyContents(int source, int destination) {
+    const FileSizeSignalIgnored sizeLimitIsAFailure;
     KernelCopy(source, destination);
     ReadToTheEnd(source, destination);
 }
@@ -326,6 +353,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
     const FileDescriptor folder = OpenFolder(FolderOf(target));
     if (!folder.isOpen())
         RaiseCopyFailure(errno, sourcePath, target);
+    RefuseAppendOnly(folder);
 
     TemporaryFile temporary(target);
     FileDescriptor& output = temporary.file();

@@ -32,6 +32,7 @@ int NumberForError(int error) {
         return kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG: // past the file-size limit (ulimit -f), which is a full disk to this user
         return kDiskFull;
     case EIO:
         return kDeviceIoError;

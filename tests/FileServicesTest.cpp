@@ -60,6 +60,20 @@ std::string ReadToItsEnd(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// Sets an inode flag such as FS_IMMUTABLE_FL (root only); false where the file system has none.
+bool AddFlag(const fs::path& path, int flag) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (file < 0)
+        return false;
+    // The requests are declared with a long, though the kernel reads and writes an int.
+    int flags = 0;
+    bool added = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+    flags |= flag;
+    added = added && ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(file);
+    return added;
+}
+
 // The platform's file services in a process of their own, run as `prefix` says (under strace or
 // prlimit) with the tool's arguments after it: "copy SOURCE DESTINATION" or "make FOLDER".
 ProgramRun RunTool(std::vector<std::string> prefix, const std::vector<std::string>& arguments) {
@@ -203,12 +217,7 @@ TEST_F(FileServicesTest, immutableDestinationIsRefused) {
         GTEST_SKIP() << "making a file immutable needs root";
     WriteFile("source", "new");
     WriteFile("fixed", "old");
-    const int file = ::open("fixed", O_RDONLY);
-    long flags =
-        FS_IMMUTABLE_FL; // the request is declared with a long, though the kernel reads an int
-    const bool immutable = ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(file);
-    if (!immutable)
+    if (!AddFlag("fixed", FS_IMMUTABLE_FL))
         GTEST_SKIP() << "this file system has no immutable flag";
 
     EXPECT_EQ(CopyFailure("source", "fixed"), kPermissionDenied);
@@ -457,6 +466,48 @@ TEST_F(FileServicesTest, copiesAndMakesFoldersOnAFileSystemWithoutUnixPermission
                                       {"Quorvale/character1uo.cfg", "new"},
                                       {"macros.txt", "new"},
                                       {"uo.cfg", "new"}}));
+}
+
+TEST_F(FileServicesTest, appendOnlyFolderIsRefusedBeforeAnythingIsWritten) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "making a folder append-only needs root";
+    WriteFile("source", "new");
+    fs::create_directory("kept");
+    WriteFile("kept/copy", "old");
+    if (!AddFlag("kept", FS_APPEND_FL))
+        GTEST_SKIP() << "this file system has no append-only flag";
+    const auto before = Snapshot();
+
+    EXPECT_EQ(CopyFailure("source", "kept/copy"), kPermissionDenied);
+    EXPECT_EQ(CopyFailure("source", "kept/fresh"), kPermissionDenied);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FileServicesTest, writePastTheFileSizeLimitIsReportedLikeAFullDisk) {
+    WriteFile("big", test::Bytes(256 * kKiB, 2));
+    WriteFile("copy", "old");
+
+    const ProgramRun run =
+        RunTool({"prlimit", "--fsize=" + std::to_string(64 * kKiB)}, {"copy", "big", "copy"});
+
+    EXPECT_EQ(run.status, kDiskFull) << "128 and more is the number of the signal that ended it";
+    EXPECT_EQ(run.output, "Disk full (File too large)\n");
+    EXPECT_EQ(ReadFile("copy"), "old");
+    EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
+}
+
+TEST_F(FileServicesTest, destinationOfTheLongestNameAllowedIsCopied) {
+    const long longest = ::pathconf(".", _PC_NAME_MAX);
+    ASSERT_GT(longest, 0);
+    const std::string replaced(static_cast<std::size_t>(longest), 'r');
+    const std::string fresh(static_cast<std::size_t>(longest), 'f');
+    WriteFile("source", "new");
+    WriteFile(replaced, "old");
+
+    EXPECT_EQ(CopyFailure("source", replaced), 0);
+    EXPECT_EQ(CopyFailure("source", fresh), 0);
+
+    EXPECT_EQ(Snapshot(), (Files{{fresh, "new"}, {replaced, "new"}, {"source", "new"}}));
 }
 
 // Sets the locale of this process, LC_ALL, for the life of the object.
