@@ -8,7 +8,8 @@ namespace quorvale {
 // The bytes go to a temporary file beside the destination, which is flushed to disk and renamed
 // over it, so a copy that fails leaves the destination exactly as it was: a copy is reported as
 // failed only while it has changed nothing. Raises Failure: 76 when a folder of either path is
-// missing, 53 when the source is missing from a folder that exists.
+// missing (a link to a folder that is gone is not missing), 53 when the source is missing from a
+// folder that exists.
 void CopyFile(const std::string& source, const std::string& destination);
 
 // Creates the one folder `path`. Raises Failure when the folder cannot be made, also when a file

@@ -31,13 +31,27 @@ bool IsFolder(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsLink(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 // A failure of a copy, numbered from what is on disk: when something was not found, 76 if a
-// folder of either path is missing, otherwise 53 for the missing source.
+// folder of either path is missing, otherwise 53 for the missing source. A folder that is a link
+// leading nowhere (into an unplugged medium, say) is not missing: it is there and cannot be made,
+// so the copy fails with 75 instead of bringing the question about a missing folder.
 [[noreturn]] void RaiseCopyFailure(int error, const fs::path& source, const fs::path& target) {
     if (error != ENOENT && error != ENOTDIR)
         Raise(NumberForError(error), error);
-    const bool foldersExist = IsFolder(FolderOf(source)) && IsFolder(FolderOf(target));
-    Raise(foldersExist ? kFileNotFound : kPathNotFound, error);
+    bool folderMissing = false;
+    for (const fs::path& folder : {FolderOf(source), FolderOf(target)}) {
+        if (IsFolder(folder))
+            continue;
+        if (IsLink(folder))
+            Raise(kPathFileAccessError, error);
+        folderMissing = true;
+    }
+    Raise(folderMissing ? kPathNotFound : kFileNotFound, error);
 }
 
 class FileDescriptor {

@@ -84,11 +84,18 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, TransferServi
     std::vector<PassedOver> passedOver;
 
     services.setProgress(0);
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        if (std::optional<std::string> reason = AttemptCopy(pairs[k], services))
-            passedOver.push_back({files.files()[k].gameFile, std::move(*reason)});
-        services.setProgress(kStep * static_cast<float>(k + 1));
-        services.pause();
+    try {
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            if (std::optional<std::string> reason = AttemptCopy(pairs[k], services))
+                passedOver.push_back({files.files()[k].gameFile, std::move(*reason)});
+            services.setProgress(kStep * static_cast<float>(k + 1));
+            services.pause();
+        }
+    } catch (Failure& failure) {
+        // The failure that leaves the transfer tells the copies passed over before it as well.
+        if (!passedOver.empty())
+            failure.addParagraph(PassedOverReport(slot, direction, passedOver));
+        throw;
     }
     services.setProgress(0);
 

@@ -159,6 +159,7 @@ TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
     ASSERT_EQ(::mkfifo("pipe", 0600), 0);
     fs::create_symlink("loop-b", "loop-a");
     fs::create_symlink("loop-a", "loop-b");
+    fs::create_symlink("unplugged-stick/Quorvale", "dangling-folder");
     struct Case {
         const char* source;
         const char* destination;
@@ -177,6 +178,9 @@ TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
         {"pipe", "copy", kPathFileAccessError},       // refused at once, without waiting on it
         {"source", "pipe", kPathFileAccessError},     //
         {"source", "loop-a", kPathFileAccessError},   // links that never reach a file
+        // A folder that is a link into a medium that is gone is there, and cannot be made.
+        {"source", "dangling-folder/copy", kPathFileAccessError},
+        {"dangling-folder/source", "copy", kPathFileAccessError},
     };
     const auto before = Snapshot();
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "Failure.h"
 #include "TestFolder.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -257,6 +258,55 @@ TEST_F(TransferSlotTest, fileNamedQuorvaleInTheWayLeavesWithTheBarBackAtZero) {
                       "make Quorvale", "bar 0"}));
     EXPECT_EQ(Snapshot(), before);
 }
+
+TEST_F(TransferSlotTest, theFailureThatLeavesATransferAlsoNamesTheCopiesPassedOverBeforeIt) {
+    writeGameFiles(13);
+    WriteFile("Quorvale", "not a folder");
+    const auto before = Snapshot();
+    services.failingSources = {{"uo.cfg", kPermissionDenied}};
+    services.answers = {kAnswerOk};
+
+    std::string description;
+    try {
+        transfer(5, TransferDirection::Save);
+        ADD_FAILURE() << "the failure to create the folder must leave the transfer";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), kPathFileAccessError);
+        description = failure.description();
+    }
+
+    const auto copies = Copies(5, "desktop.uo5", TransferDirection::Save);
+    EXPECT_EQ(services.events, (Events{"bar 0", copies[0], "bar 25", "pause", copies[1], "ask",
+                                       "make Quorvale", "bar 0"}));
+    EXPECT_TRUE(description.starts_with("Path/File access error")) << description;
+    EXPECT_TRUE(description.ends_with("\n\nSome files of Character 5 were not saved:\n\n"
+                                      "\"uo.cfg\": Permission denied (chosen by the test)"))
+        << description;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+#ifndef _WIN32
+// The backup folder as a link into a USB stick that is not plugged in: it is there, so no
+// question comes, and every copy through it fails and is named.
+TEST_F(TransferSlotTest, aBackupFolderLinkedIntoAMissingMediumIsNoMissingFolder) {
+    writeGameFiles(16);
+    fs::create_symlink("unplugged-stick/Quorvale", "Quorvale");
+    const auto before = Snapshot();
+
+    transfer(4, TransferDirection::Save);
+    transfer(4, TransferDirection::Restore);
+
+    std::string named;
+    for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo4", "skillgrp.mul"})
+        named += "\n\"" + file + "\": Path/File access error (No such file or directory)";
+    EXPECT_EQ(services.warnings,
+              (std::vector<std::string>{
+                  "Some files of Character 4 were not saved:\n" + named,
+                  "Some files of Character 4 were not restored from their backups:\n" + named}));
+    EXPECT_EQ(std::count(services.events.begin(), services.events.end(), "ask"), 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+#endif
 
 TEST_F(TransferSlotTest, slotsOneAndSixShareTheGameDesktopFileButKeepTheirOwnBackups) {
     fs::create_directory("Quorvale");
