@@ -554,6 +554,38 @@ TEST_F(FileServicesTest, theSystemsWordingReadsTheSameInEveryLocale) {
               "Path/File access error (Invalid argument)");
 }
 
+// Kept as it is: the rename gives the destination a new file, which its other names do not share.
+TEST_F(FileServicesTest, aReplacedHardLinkIsSplitFromItsOtherNames) {
+    WriteFile("source", "new");
+    WriteFile("copy", "old");
+    fs::create_hard_link("copy", "other-name");
+
+    CopyFile("source", "copy");
+
+    EXPECT_EQ(ReadFile("copy"), "new");
+    EXPECT_EQ(ReadFile("other-name"), "old");
+    EXPECT_EQ(fs::hard_link_count("copy"), 1U);
+}
+
+TEST_F(FileServicesTest, aSparseSourceBecomesAFullCopy) {
+    constexpr off_t kHole = off_t{4} << 20;
+    const int file = ::open("sparse", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const ssize_t written = ::pwrite(file, "end", 3, kHole);
+    ::close(file);
+    ASSERT_EQ(written, 3);
+    struct stat sparse {};
+    ::stat("sparse", &sparse);
+    if (sparse.st_blocks * 512 >= sparse.st_size)
+        GTEST_SKIP() << "this file system keeps no holes";
+
+    CopyFile("sparse", "copy");
+
+    EXPECT_EQ(ReadFile("copy"), ReadFile("sparse"));
+    struct stat copy {};
+    ::stat("copy", &copy);
+    EXPECT_GE(copy.st_blocks * 512, copy.st_size);
+}
+
 TEST(FailureTest, carriesItsNumberAndDescriptionWithTheSystemsCause) {
     EXPECT_EQ(FailureNumber(), 0);
     try {
