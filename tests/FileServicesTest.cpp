@@ -264,9 +264,10 @@ TEST_F(FileServicesTest, makeFolderCreatesOneFolderAndRefusesAnythingInTheWay) {
 }
 
 TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize) {
-    // Files on procfs report a size of 0 and hold text.
+    // Files on procfs report a size of 0 and hold text. Their copies are read-only, as they are.
     for (const char* reportsNothing : {"/proc/version", "/proc/filesystems"}) {
         SCOPED_TRACE(reportsNothing);
+        fs::remove("copy");
         EXPECT_EQ(CopyFailure(reportsNothing, "copy"), 0);
         EXPECT_EQ(ReadFile("copy"), ReadToItsEnd(reportsNothing));
         EXPECT_FALSE(ReadFile("copy").empty());
@@ -277,6 +278,7 @@ TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize
         GTEST_SKIP() << why;
     const std::string bytes = test::Bytes((3 << 20) + 7, 5);
     WriteFile("source", bytes);
+    fs::remove("copy");
     const std::vector<std::string> stops[] = {
         {"copy_file_range:retval=0"},                             // as for a size of 0
         {"copy_file_range:error=EXDEV", "sendfile:retval=0"},     // the fallback stops as soon
