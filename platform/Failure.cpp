@@ -28,6 +28,10 @@ Failure::Failure(int number, const std::string& cause)
         description_ += " (" + cause + ")";
 }
 
+void Failure::addParagraph(const std::string& paragraph) {
+    description_ += "\n\n" + paragraph;
+}
+
 int FailureNumber() noexcept {
     const std::exception_ptr pending = std::current_exception();
     if (!pending)

@@ -23,6 +23,8 @@ public:
     explicit Failure(int number, const std::string& cause = {});
 
     int number() const noexcept { return number_; }
+    // Adds a paragraph to the description, such as what else had failed before this failure.
+    void addParagraph(const std::string& paragraph);
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 

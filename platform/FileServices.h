@@ -4,14 +4,16 @@
 
 namespace quorvale {
 
-// Copies the whole of `source` to `destination`, replacing a destination that exists. The bytes go
-// to a temporary file beside the destination, which is flushed to disk and renamed over it, so a
-// copy that fails leaves the destination exactly as it was. Raises Failure: 76 when a folder of
-// either path is missing, 53 when the source is missing from a folder that exists.
+// Copies the whole of `source`, to its end, to `destination`, replacing a destination that exists.
+// The bytes go to a temporary file beside the destination, which is flushed to disk and renamed
+// over it, so a copy that fails leaves the destination exactly as it was: a copy is reported as
+// failed only while it has changed nothing. Raises Failure: 76 when a folder of either path is
+// missing (a link to a folder that is gone is not missing), 53 when the source is missing from a
+// folder that exists.
 void CopyFile(const std::string& source, const std::string& destination);
 
 // Creates the one folder `path`. Raises Failure when the folder cannot be made, also when a file
-// or folder of that name is already there.
+// or folder of that name is already there; a folder once made is never reported as not made.
 void MakeFolder(const std::string& path);
 
 } // namespace quorvale

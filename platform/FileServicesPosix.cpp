@@ -2,11 +2,17 @@
 #include "FileServices.h"
 #include "PosixFailure.h"
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -25,21 +31,38 @@ bool IsFolder(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsLink(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 // A failure of a copy, numbered from what is on disk: when something was not found, 76 if a
-// folder of either path is missing, otherwise 53 for the missing source.
+// folder of either path is missing, otherwise 53 for the missing source. A folder that is a link
+// leading nowhere (into an unplugged medium, say) is not missing: it is there and cannot be made,
+// so the copy fails with 75 instead of bringing the question about a missing folder.
 [[noreturn]] void RaiseCopyFailure(int error, const fs::path& source, const fs::path& target) {
     if (error != ENOENT && error != ENOTDIR)
         Raise(NumberForError(error), error);
-    const bool foldersExist = IsFolder(FolderOf(source)) && IsFolder(FolderOf(target));
-    Raise(foldersExist ? kFileNotFound : kPathNotFound, error);
+    bool folderMissing = false;
+    for (const fs::path& folder : {FolderOf(source), FolderOf(target)}) {
+        if (IsFolder(folder))
+            continue;
+        if (IsLink(folder))
+            Raise(kPathFileAccessError, error);
+        folderMissing = true;
+    }
+    Raise(folderMissing ? kPathNotFound : kFileNotFound, error);
 }
 
 class FileDescriptor {
 public:
     explicit FileDescriptor(int descriptor)
         : descriptor_(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : descriptor_(std::exchange(other.descriptor_, -1)) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
     ~FileDescriptor() {
         if (descriptor_ >= 0)
             ::close(descriptor_);
@@ -55,12 +78,31 @@ private:
     int descriptor_;
 };
 
-// A template for mkostemp: a hidden name beside the destination, such as ".uo.cfg.XXXXXX".
+// A folder opened for the flush of its entries.
+FileDescriptor OpenFolder(const fs::path& folder) {
+    return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Flushes a folder's entries, so that a rename or a new entry in it survives a crash. It comes
+// after the change, which stands by then whatever the flush meets: so a failure here does not
+// make the change a failure. What it risks is that a crash soon after shows the folder as it was
+// before the change: the old file, whole, or no new folder.
+void FlushEntries(const FileDescriptor& folder) {
+    [[maybe_unused]] const int flushed = ::fsync(folder.get());
+}
+
+// A folder that takes new entries but lets none be renamed or removed (append-only, chattr +a)
+// would keep the temporary file for good: it is refused before anything is written.
+void RefuseAppendOnly(const FileDescriptor& folder) {
+    int flags = 0; // the request is declared with a long, though the kernel writes an int
+    if (::ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0)
+        Raise(kPermissionDenied, EPERM);
+}
+
+// A hidden name of fixed length beside the destination, ".quorvale.XXXXXX" for mkostemp: never
+// longer than the longest name the file system allows, whatever the destination's name.
 std::string TemporaryTemplate(const fs::path& destination) {
-    std::string name = ".";
-    name += destination.filename().string();
-    name += ".XXXXXX";
-    return (FolderOf(destination) / name).string();
+    return (FolderOf(destination) / ".quorvale.XXXXXX").string();
 }
 
 // A fresh file beside the destination that disappears again unless it was renamed into place.
@@ -107,23 +149,127 @@ fs::path ResolveLinks(fs::path path) {
     }
 }
 
-// Refuses what a plain overwrite of the existing `target` would refuse: a folder or other
-// non-file, a file this user may not write, an immutable file, a read-only medium.
-void CheckOverwritable(const fs::path& target, const struct stat& info) {
+// Opens the existing `target` as a plain overwrite would, and so refuses what that would refuse:
+// a folder or other non-file, a file this user may not write, an immutable or append-only file, a
+// read-only medium. Nothing is written through it; it is where the replaced file's attributes are
+// read from.
+FileDescriptor OpenReplaced(const fs::path& target, const struct stat& info) {
     if (S_ISDIR(info.st_mode))
         Raise(kPathFileAccessError, EISDIR);
     if (!S_ISREG(info.st_mode))
         Raise(kPathFileAccessError, EINVAL);
-    const FileDescriptor probe(
-        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!probe.isOpen())
+    FileDescriptor replaced(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!replaced.isOpen())
         Raise(NumberForError(errno), errno);
+    return replaced;
+}
+
+// Whether a failure to give the temporary file an owner, a group, permission bits or an extended
+// attribute only says that this user may not give it (another's owner, a group this user is not
+// in) or that the file system cannot keep it (FAT keeps no owner, mode or attributes). The copy
+// then goes on without it, as a plain overwrite would. ENOTSUP is EOPNOTSUPP on Linux.
+bool CannotKeep(int error) {
+    switch (error) {
+    case EPERM:
+    case EACCES:
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+    case ENODATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Raises the failure of a call that gives the temporary file something of the replaced file,
+// unless it only could not be kept.
+void Tolerate(int result) {
+    if (result != 0 && !CannotKeep(errno))
+        Raise(NumberForError(errno), errno);
+}
+
+// The replaced file's owner and group where this user may give them (root may), else its group
+// alone where this user belongs to it. The owner comes before the permission bits, since changing
+// it clears set-id bits.
+void KeepOwner(int file, const struct stat& replaced) {
+    if (::fchown(file, replaced.st_uid, replaced.st_gid) != 0)
+        Tolerate(::fchown(file, static_cast<uid_t>(-1), replaced.st_gid));
+}
+
+// The whole of what a call that fills a buffer of a given size gives (a size of 0 asks for the size
+// needed), asking again while it grows meanwhile (ERANGE). Nothing when the call fails in a way
+// that CannotKeep allows.
+template <typename Fill>
+std::optional<std::string> Filled(Fill fill) {
+    for (;;) {
+        const ssize_t size = fill(nullptr, 0);
+        if (size == 0)
+            return std::string();
+        std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+        const ssize_t filled = size < 0 ? size : fill(bytes.data(), bytes.size());
+        if (filled >= 0) {
+            bytes.resize(static_cast<std::size_t>(filled));
+            return bytes;
+        }
+        if (errno == ERANGE)
+            continue;
+        if (!CannotKeep(errno))
+            Raise(NumberForError(errno), errno);
+        return std::nullopt;
+    }
+}
+
+// Gives the temporary file the replaced file's extended attributes, its access ACL
+// (system.posix_acl_access) among them, as far as this user may set them and the file system
+// keeps them.
+void KeepAttributes(int file, int replaced) {
+    const std::string names = Filled([&](char* buffer, std::size_t size) {
+                                  return ::flistxattr(replaced, buffer, size);
+                              }).value_or(std::string());
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const std::optional<std::string> value = Filled([&](char* buffer, std::size_t size) {
+            return ::fgetxattr(replaced, name, buffer, size);
+        });
+        if (value)
+            Tolerate(::fsetxattr(file, name, value->data(), value->size(), 0));
+    }
+}
+
+// The process's file-creation mask. Reading it means setting it for a moment; no other thread of
+// this program creates files meanwhile.
+mode_t CreationMask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which is reported like a
+// full disk, rather than end the program with SIGXFSZ in the middle of a copy.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previous_);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ {};
+};
+
+bool KernelCopyUnsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 // Lets the kernel move the bytes: copy_file_range where the file systems allow it, sendfile else.
 // The writeback of each chunk starts as soon as it is copied, so the disk writes while the copy
-// goes on and the flush at the end has little left to do.
-void CopyContents(int source, int destination) {
+// goes on and the flush at the end has little left to do. Returns where neither goes further.
+void KernelCopy(int source, int destination) {
     constexpr size_t kChunk = size_t{8} << 20;
     bool copyRange = true;
     off_t written = 0;
@@ -141,21 +287,56 @@ void CopyContents(int source, int destination) {
         }
         if (errno == EINTR)
             continue;
-        const bool unsupported =
-            errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-        if (!copyRange || !unsupported)
+        if (!KernelCopyUnsupported(errno))
             Raise(NumberForError(errno), errno);
+        if (!copyRange)
+            return;
         copyRange = false;
     }
 }
 
-// Flushes a folder's entries, so that a rename or a new entry in it survives a crash.
-void SyncFolder(const fs::path& folder) {
-    const FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!handle.isOpen())
-        Raise(NumberForError(errno), errno);
-    if (::fsync(handle.get()) != 0 && errno != EINVAL)
-        Raise(NumberForError(errno), errno);
+// Writes all of `bytes`, however the system splits the writes.
+void WriteAll(int destination, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t put = ::write(destination, bytes, count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            Raise(NumberForError(errno), errno);
+        bytes += put;
+        count -= static_cast<std::size_t>(put);
+    }
+}
+
+// Copies the source from where it stands to its end, as plain reads give it: every byte read is
+// written.
+void ReadToTheEnd(int source, int destination) {
+    std::array<char, std::size_t{64} << 10> buffer;
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got == 0)
+            return;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Raise(NumberForError(errno), errno);
+        WriteAll(destination, buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+// The kernel's copy stops at the size that the file system reports, which may be short of the
+// contents: a file on procfs reports 0, and FUSE or network file systems may report a stale size.
+// So plain reads go on from where it stopped until they meet the real end of the source.
+void CopyContents(int source, int destination) {
+    const FileSizeSignalIgnored sizeLimitIsAFailure;
+    KernelCopy(source, destination);
+    ReadToTheEnd(source, destination);
+}
+
+[[noreturn]] void RaiseMakeFolderFailure(int error) {
+    if (error == ENOENT || error == ENOTDIR)
+        Raise(kPathNotFound, error);
+    Raise(error == EEXIST ? kPathFileAccessError : NumberForError(error), error);
 }
 
 } // namespace
@@ -176,42 +357,48 @@ void CopyFile(const std::string& source, const std::string& destination) {
 
     struct stat targetInfo {};
     const bool replacing = ::lstat(target.c_str(), &targetInfo) == 0;
-    if (replacing)
-        CheckOverwritable(target, targetInfo);
-    else if (errno != ENOENT)
+    if (!replacing && errno != ENOENT)
         RaiseCopyFailure(errno, sourcePath, target);
+    const FileDescriptor replaced =
+        replacing ? OpenReplaced(target, targetInfo) : FileDescriptor(-1);
+
+    // Everything that can fail comes before the rename, the folder's opening for its flush too:
+    // a copy that is reported as failed has changed nothing.
+    const FileDescriptor folder = OpenFolder(FolderOf(target));
+    if (!folder.isOpen())
+        RaiseCopyFailure(errno, sourcePath, target);
+    RefuseAppendOnly(folder);
 
     TemporaryFile temporary(target);
     FileDescriptor& output = temporary.file();
     if (!output.isOpen())
         RaiseCopyFailure(errno, sourcePath, target);
-    // A replaced file keeps its permission bits and, where this user may give it away, its owner;
-    // a new one takes the source's bits. The owner comes first, since changing it clears set-id
-    // bits.
+    // A replaced file keeps what a plain overwrite keeps: its owner, group, extended attributes
+    // and permission bits, as far as this user may give them. A new one takes the source's
+    // permission bits less the creation mask, as cp gives them.
     if (replacing) {
-        [[maybe_unused]] const int ownerKept =
-            ::fchown(output.get(), targetInfo.st_uid, targetInfo.st_gid);
+        KeepOwner(output.get(), targetInfo);
+        KeepAttributes(output.get(), replaced.get());
     }
-    const mode_t mode = (replacing ? targetInfo.st_mode : sourceInfo.st_mode) & 07777;
-    if (::fchmod(output.get(), mode) != 0)
-        Raise(NumberForError(errno), errno);
+    const mode_t mode =
+        replacing ? targetInfo.st_mode & 07777 : sourceInfo.st_mode & 07777 & ~CreationMask();
+    Tolerate(::fchmod(output.get(), mode));
 
     CopyContents(input.get(), output.get());
     if (::fsync(output.get()) != 0 || !output.close())
         Raise(NumberForError(errno), errno);
     if (!temporary.renameOver(target))
         RaiseCopyFailure(errno, sourcePath, target);
-    SyncFolder(FolderOf(target));
+    FlushEntries(folder);
 }
 
 void MakeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            Raise(kPathNotFound, error);
-        Raise(error == EEXIST ? kPathFileAccessError : NumberForError(error), error);
-    }
-    SyncFolder(FolderOf(path));
+    // The parent is opened for its flush first, so that a folder once made is never reported as
+    // not made.
+    const FileDescriptor parent = OpenFolder(FolderOf(path));
+    if (!parent.isOpen() || ::mkdir(path.c_str(), 0777) != 0)
+        RaiseMakeFolderFailure(errno);
+    FlushEntries(parent);
 }
 
 } // namespace quorvale

@@ -28,6 +28,8 @@ bool IsExecutableFile(const fs::path& path) {
 }
 
 // The wine loader on PATH, which runs the Windows programs that this system cannot run itself.
+// Only the absolute entries are searched: an empty entry, ".", or any other relative one names a
+// folder by where the program stands, the game folder, whose files are not programs to start.
 std::optional<fs::path> FindWine() {
     // Nothing in this program changes the environment, so reading it is safe on any thread.
     const char* path = std::getenv("PATH"); // NOLINT(concurrency-mt-unsafe)
@@ -35,8 +37,8 @@ std::optional<fs::path> FindWine() {
         const std::size_t colon = folders.find(':');
         const std::string_view folder = folders.substr(0, colon);
         folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
-        if (folder.empty())
-            continue; // an empty entry means the current directory, which is not searched here
+        if (folder.empty() || folder.front() != '/')
+            continue;
         fs::path wine = fs::path(folder) / "wine";
         if (IsExecutableFile(wine))
             return wine;

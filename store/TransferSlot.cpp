@@ -4,6 +4,7 @@
 #include "FileServices.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -36,19 +37,22 @@ struct PassedOver {
     std::string reason;
 };
 
-// A failure here is not the transfer's to handle: it leaves the transfer, with the bar back at 0
-// so that nothing shows a transfer still under way.
-void CreateBackupFolder(TransferServices& services) {
+// Makes the backup folder and gives its failure, if any, for the copy tried again to judge:
+// another copy of the program, asked at the same time, may have made the folder meanwhile.
+std::exception_ptr CreateBackupFolder(TransferServices& services) {
     try {
         services.makeFolder(BackupFolder());
-    } catch (...) {
-        services.setProgress(0);
-        throw;
+        return nullptr;
+    } catch (const Failure&) {
+        return std::current_exception();
     }
 }
 
-// Makes one copy under the failure policy and gives the reason when it was passed over.
+// Makes one copy under the failure policy and gives the reason when it was passed over. A
+// failure to make the backup folder leaves the transfer when the copy tried again still finds no
+// folder; when it finds one, the folder was made all the same.
 std::optional<std::string> AttemptCopy(const CopyPair& pair, TransferServices& services) {
+    std::exception_ptr folderFailure;
     for (;;) {
         try {
             services.copyFile(pair.source, pair.destination);
@@ -56,10 +60,12 @@ std::optional<std::string> AttemptCopy(const CopyPair& pair, TransferServices& s
         } catch (const Failure& failure) {
             if (FailureNumber() != kPathNotFound)
                 return failure.description();
+            if (folderFailure)
+                std::rethrow_exception(folderFailure);
             if (services.askUser(kMissingFolderPrompt, kAskStyleOkCancelCritical,
                                  kMissingFolderTitle) != kAnswerOk)
                 services.endProgram();
-            CreateBackupFolder(services);
+            folderFailure = CreateBackupFolder(services);
         }
     }
 }
@@ -84,11 +90,20 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, TransferServi
     std::vector<PassedOver> passedOver;
 
     services.setProgress(0);
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        if (std::optional<std::string> reason = AttemptCopy(pairs[k], services))
-            passedOver.push_back({files.files()[k].gameFile, std::move(*reason)});
-        services.setProgress(kStep * static_cast<float>(k + 1));
-        services.pause();
+    try {
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            if (std::optional<std::string> reason = AttemptCopy(pairs[k], services))
+                passedOver.push_back({files.files()[k].gameFile, std::move(*reason)});
+            services.setProgress(kStep * static_cast<float>(k + 1));
+            services.pause();
+        }
+    } catch (Failure& failure) {
+        // The failure leaves the transfer with the bar back at 0, so that nothing shows a
+        // transfer still under way, and tells the copies passed over before it as well.
+        services.setProgress(0);
+        if (!passedOver.empty())
+            failure.addParagraph(PassedOverReport(slot, direction, passedOver));
+        throw;
     }
     services.setProgress(0);
 

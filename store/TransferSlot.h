@@ -49,7 +49,9 @@ public:
 // through 25, 50, 75 and 100 with a pause after each, then back to 0. A copy that finds no backup
 // folder asks to create it: OK creates it and tries the copy again, any other answer ends the
 // program. Every other failed copy is passed over and named in one warning at the end. A failure
-// to create the folder leaves the transfer with the bar back at 0.
+// to create the folder leaves the transfer with the bar back at 0, unless the copy tried again
+// finds the folder made all the same (by another copy of the program); the failure that leaves
+// also names the copies passed over before it.
 void TransferSlot(CharacterSlot slot, TransferDirection direction, TransferServices& services);
 
 } // namespace quorvale

@@ -69,6 +69,27 @@ TEST_F(ProcessTest, aGameThatCannotBeStartedIsAFailure) {
     EXPECT_EQ(StartFailure("uo.exe"), kPathFileAccessError);
 }
 
+// A relative entry of PATH ("." or "tools") names a folder by where the program stands, the game
+// folder: a "wine" found there is never started.
+TEST_F(ProcessTest, wineIsSoughtOnlyInTheAbsoluteEntriesOfPath) {
+    WriteFile("uo.exe", "MZ, a Windows program");
+    WriteScript("wine", "echo \"game folder|$1\" >> runs");
+    fs::create_directory("tools");
+    WriteScript("tools/wine", "echo \"relative|$1\" >> runs");
+    for (const char* relative : {".", "tools", "./tools", ":tools::."}) {
+        SCOPED_TRACE(relative);
+        const ScopedPath path(relative);
+        EXPECT_EQ(StartFailure("uo.exe"), kPermissionDenied);
+    }
+    fs::create_directory("absolute");
+    WriteScript("absolute/wine", "echo \"absolute|$1\" >> runs");
+    const ScopedPath path(".:tools:" + fs::absolute("absolute").string());
+
+    EXPECT_GT(StartProgram("uo.exe", kShowNoActivate), 0);
+
+    EXPECT_EQ(LinesOnceThere("runs", 1), (std::vector<std::string>{"absolute|./uo.exe"}));
+}
+
 TEST_F(ProcessTest, endingTheProgramStopsAtOnceAndTheGameRunsOn) {
     // The game lets go of the test's output, which the death test reads to its end.
     WriteScript("uo.exe", "echo $$ > game.pid; exec sleep 30 </dev/null >/dev/null 2>&1");

@@ -4,8 +4,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace quorvale::test {
 
@@ -14,13 +18,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // The tests change the environment on their one thread, before any program is started.
-std::string CurrentPath() {
-    const char* path = std::getenv("PATH"); // NOLINT(concurrency-mt-unsafe)
-    return path ? path : "";
+std::optional<std::string> Variable(const std::string& name) {
+    const char* value = std::getenv(name.c_str()); // NOLINT(concurrency-mt-unsafe)
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void SetPath(const std::string& value) {
-    ::setenv("PATH", value.c_str(), 1); // NOLINT(concurrency-mt-unsafe)
+void SetVariable(const std::string& name, const std::optional<std::string>& value) {
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1); // NOLINT(concurrency-mt-unsafe)
+    else
+        ::unsetenv(name.c_str()); // NOLINT(concurrency-mt-unsafe)
 }
 
 } // namespace
@@ -45,17 +52,47 @@ std::vector<std::string> LinesOnceThere(const fs::path& path, std::size_t count)
     return lines;
 }
 
-ScopedPath::ScopedPath(const std::string& value)
-    : saved_(CurrentPath()) {
-    SetPath(value);
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
+    : name_(std::move(name))
+    , saved_(Variable(name_)) {
+    SetVariable(name_, value);
 }
 
-ScopedPath::~ScopedPath() {
-    SetPath(saved_);
+ScopedEnvironment::~ScopedEnvironment() {
+    SetVariable(name_, saved_);
 }
 
 std::string InFrontOfPath(const fs::path& folder) {
-    return fs::absolute(folder).string() + ":" + CurrentPath();
+    return fs::absolute(folder).string() + ":" + Variable("PATH").value_or("");
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    ProgramRun run;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(got));
+    ::close(output[0]);
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child)
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
 }
 
 } // namespace quorvale::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,38 @@ void WriteScript(const std::filesystem::path& path, const std::string& body);
 // program started a moment ago writes it on its own time.
 std::vector<std::string> LinesOnceThere(const std::filesystem::path& path, std::size_t count);
 
-// Sets PATH for the life of the object.
-class ScopedPath {
+// Sets the environment variable `name` for the life of the object.
+class ScopedEnvironment {
 public:
-    explicit ScopedPath(const std::string& value);
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-    ~ScopedPath();
+    ScopedEnvironment(std::string name, const std::string& value);
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment();
 
 private:
-    std::string saved_;
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+// Sets PATH for the life of the object.
+class ScopedPath : public ScopedEnvironment {
+public:
+    explicit ScopedPath(const std::string& value)
+        : ScopedEnvironment("PATH", value) {}
 };
 
 // PATH with `folder` in front.
 std::string InFrontOfPath(const std::filesystem::path& folder);
+
+// What a program run to its end gave: its exit status (128 and the number of the signal that
+// ended it, as a shell gives it) and what it wrote to its standard output.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program `arguments[0]`, found on PATH, with the arguments after it, and waits for it.
+// Its standard error goes to /dev/null.
+ProgramRun RunProgram(const std::vector<std::string>& arguments);
 
 } // namespace quorvale::test

@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #ifndef _WIN32
+#include "ProgramStandIns.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
@@ -29,27 +31,29 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifndef _WIN32
-void ClearImmutableFlag(const fs::path& path) {
+// Clears the immutable and the append-only flag, which keep a file or folder from being removed.
+void ClearUnchangeableFlags(const fs::path& path) {
     const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (file < 0)
         return;
+    constexpr int kUnchangeable = FS_IMMUTABLE_FL | FS_APPEND_FL;
     int flags = 0;
-    if (::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-        flags &= ~FS_IMMUTABLE_FL;
+    if (::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kUnchangeable)) {
+        flags &= ~kUnchangeable;
         ::ioctl(file, FS_IOC_SETFLAGS, &flags);
     }
     ::close(file);
 }
 #endif
 
-// Clears the immutable flag and restores write and search rights so that the tree can go. On
-// Windows the owner's write right stands for the read-only attribute, which this clears.
+// Clears the immutable and append-only flags and restores write and search rights so that the tree
+// can go. On Windows the owner's write right stands for the read-only attribute, which this clears.
 void MakeRemovable(const fs::path& path) {
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(path, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
 #ifndef _WIN32
-        ClearImmutableFlag(it->path());
+        ClearUnchangeableFlags(it->path());
 #endif
         if (it->is_symlink(error))
             continue;
@@ -149,19 +153,54 @@ bool IsRoot() {
     return ::geteuid() == 0;
 }
 
-int AsUnprivilegedUser(const std::function<int()>& work) {
-    if (!IsRoot())
-        return work();
+int AsUser(uid_t user, gid_t group, const std::vector<gid_t>& groups,
+           const std::function<int()>& work) {
     const pid_t child = ::fork();
     if (child == 0) {
-        constexpr gid_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(group) != 0 ||
+            ::setuid(user) != 0)
             ::_exit(255);
         ::_exit(work());
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+int AsUnprivilegedUser(const std::function<int()>& work) {
+    return IsRoot() ? AsUser(kNobody, kNoGroup, {}, work) : work();
+}
+
+namespace {
+
+// The number that `id` gives with `option` for the user `name`, or -1.
+long IdOf(const std::string& name, const char* option) {
+    const ProgramRun id = RunProgram({"id", option, name});
+    return id.status == 0 ? std::stol(id.output) : -1;
+}
+
+} // namespace
+
+SystemUser::SystemUser()
+    : name_("quorvale-test-" + std::to_string(::getpid())) {
+    if (!IsRoot()) {
+        why_ = "making a user needs root";
+        return;
+    }
+    if (RunProgram({"useradd", "--system", "--no-create-home", "--user-group", "--shell",
+                    "/usr/sbin/nologin", name_})
+            .status != 0) {
+        why_ = "useradd cannot make a user here";
+        return;
+    }
+    uid_ = static_cast<uid_t>(IdOf(name_, "-u"));
+    gid_ = static_cast<gid_t>(IdOf(name_, "-g"));
+}
+
+SystemUser::~SystemUser() {
+    // userdel removes the user's own group with it.
+    if (made())
+        RunProgram({"userdel", name_});
 }
 
 namespace {
@@ -199,6 +238,29 @@ SmallDisk::~SmallDisk() {
 
 bool SmallDisk::makeReadOnly() {
     return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+FatDisk::FatDisk(const fs::path& folder, std::size_t bytes)
+    : folder_(fs::absolute(folder))
+    , why_(EnterPrivateMounts()) {
+    if (!why_.empty())
+        return;
+    fs::create_directories(folder_);
+    const std::string image = folder_.string() + ".img";
+    std::ofstream(image, std::ios::binary).close();
+    fs::resize_file(image, bytes);
+    if (RunProgram({"mkfs.vfat", image}).status != 0) {
+        why_ = "mkfs.vfat cannot make a FAT image";
+        return;
+    }
+    if (RunProgram({"mount", "-t", "vfat", "-o", "loop", image, folder_.string()}).status != 0 &&
+        RunProgram({"fusefat", "-o", "rw+", image, folder_.string()}).status != 0)
+        why_ = "neither the kernel's vfat nor fusefat can mount a FAT image here";
+}
+
+FatDisk::~FatDisk() {
+    if (mounted())
+        ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 #endif

@@ -4,6 +4,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace quorvale::test {
 
@@ -42,9 +47,40 @@ std::string Bytes(std::size_t size, unsigned seed);
 
 bool IsRoot();
 
+// Runs `work` in a child process as the user `user` with the primary group `group` and the
+// supplementary `groups`, so that file permissions apply to it. Needs root. Gives what `work`
+// returned (0 to 255), 255 when the child cannot become that user.
+int AsUser(uid_t user, gid_t group, const std::vector<gid_t>& groups,
+           const std::function<int()>& work);
+
+// The user "nobody" and its group "nogroup".
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNoGroup = 65534;
+
 // Runs `work` as the unprivileged user "nobody" in a child process when this process is root,
 // so that file permissions apply to it; directly otherwise. Gives what `work` returned (0 to 255).
 int AsUnprivilegedUser(const std::function<int()>& work);
+
+// A user of its own, with a group of its own of the same name, made with useradd for the life of
+// the object and removed afterwards. Needs root; made() tells whether it worked, and why not.
+class SystemUser {
+public:
+    SystemUser();
+    SystemUser(const SystemUser&) = delete;
+    SystemUser& operator=(const SystemUser&) = delete;
+    ~SystemUser();
+
+    bool made() const { return why_.empty(); }
+    const std::string& whyNot() const { return why_; }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+
+private:
+    std::string name_;
+    std::string why_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
 
 // A small tmpfs mounted over `folder` in a mount namespace of this process's own, so that it
 // disappears with the process. Needs root; mounted() tells whether it worked, and why not.
@@ -59,6 +95,25 @@ public:
     const std::string& whyNot() const { return why_; }
     // Makes the mounted file system read-only.
     bool makeReadOnly();
+
+private:
+    std::filesystem::path folder_;
+    std::string why_;
+};
+
+// A FAT file system of `bytes` in an image beside `folder`, mounted over it in this process's
+// mount namespace: with the kernel's vfat where it has one, through fusefat otherwise. It keeps
+// no owners, permission bits or extended attributes. Needs root; mounted() tells whether it
+// worked, and why not.
+class FatDisk {
+public:
+    FatDisk(const std::filesystem::path& folder, std::size_t bytes);
+    FatDisk(const FatDisk&) = delete;
+    FatDisk& operator=(const FatDisk&) = delete;
+    ~FatDisk();
+
+    bool mounted() const { return why_.empty(); }
+    const std::string& whyNot() const { return why_; }
 
 private:
     std::filesystem::path folder_;

@@ -3,11 +3,18 @@
 #include "Failure.h"
 #include "TestFolder.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace quorvale {
 namespace {
@@ -24,11 +31,13 @@ const std::string kSeparator(1, kPathSeparator);
 struct ProgramEnded {};
 
 // Makes the real copies in the current folder and records every call in order, with answers to
-// the question set beforehand and chosen copies failing with chosen numbers.
+// the question set beforehand and chosen copies failing with chosen numbers. `whileAsking` runs
+// while the question is open, standing for what happens meanwhile outside the program.
 class RecordingServices : public TransferServices {
 public:
     std::deque<int> answers;
     std::map<std::string, int> failingSources;
+    std::function<void()> whileAsking = [] {};
     Events events;
     std::vector<std::string> warnings;
 
@@ -51,6 +60,7 @@ public:
         EXPECT_EQ(style, kAskStyleOkCancelCritical);
         EXPECT_EQ(title, kMissingFolderTitle);
         events.emplace_back("ask");
+        whileAsking();
         if (answers.empty())
             ADD_FAILURE() << "an unexpected question";
         const int answer = answers.empty() ? kAnswerCancel : answers.front();
@@ -239,6 +249,7 @@ TEST_F(TransferSlotTest, failureOnEveryCopyIsPassedOverAndEachIsNamedWithItsReas
     EXPECT_EQ(Snapshot(), before);
 }
 
+// The copy is tried once more after the failure to make the folder, and still finds none.
 TEST_F(TransferSlotTest, fileNamedQuorvaleInTheWayLeavesWithTheBarBackAtZero) {
     writeGameFiles(9);
     WriteFile("Quorvale", "not a folder");
@@ -252,11 +263,119 @@ TEST_F(TransferSlotTest, fileNamedQuorvaleInTheWayLeavesWithTheBarBackAtZero) {
         EXPECT_EQ(failure.number(), kPathFileAccessError);
     }
 
-    EXPECT_EQ(services.events,
-              (Events{"bar 0", Copies(8, "desktop.uo3", TransferDirection::Save)[0], "ask",
-                      "make Quorvale", "bar 0"}));
+    const std::string copy = Copies(8, "desktop.uo3", TransferDirection::Save)[0];
+    EXPECT_EQ(services.events, (Events{"bar 0", copy, "ask", "make Quorvale", copy, "bar 0"}));
     EXPECT_EQ(Snapshot(), before);
 }
+
+TEST_F(TransferSlotTest, theFailureThatLeavesATransferAlsoNamesTheCopiesPassedOverBeforeIt) {
+    writeGameFiles(13);
+    WriteFile("Quorvale", "not a folder");
+    const auto before = Snapshot();
+    services.failingSources = {{"uo.cfg", kPermissionDenied}};
+    services.answers = {kAnswerOk};
+
+    std::string description;
+    try {
+        transfer(5, TransferDirection::Save);
+        ADD_FAILURE() << "the failure to create the folder must leave the transfer";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), kPathFileAccessError);
+        description = failure.description();
+    }
+
+    const auto copies = Copies(5, "desktop.uo5", TransferDirection::Save);
+    EXPECT_EQ(services.events, (Events{"bar 0", copies[0], "bar 25", "pause", copies[1], "ask",
+                                       "make Quorvale", copies[1], "bar 0"}));
+    EXPECT_TRUE(description.starts_with("Path/File access error")) << description;
+    EXPECT_TRUE(description.ends_with("\n\nSome files of Character 5 were not saved:\n\n"
+                                      "\"uo.cfg\": Permission denied (chosen by the test)"))
+        << description;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// Another copy of the program in the same game folder, asked at the same time, makes the folder
+// while this one's question is open: on OK this one finds it made and goes on.
+TEST_F(TransferSlotTest, aFolderMadeMeanwhileByAnotherCopyOfTheProgramIsAFolderMade) {
+    writeGameFiles(14);
+    services.answers = {kAnswerOk};
+    services.whileAsking = [] { fs::create_directory("Quorvale"); };
+
+    transfer(2, TransferDirection::Save);
+
+    auto expected = UninterruptedTransfer(Copies(2, "desktop.uo2", TransferDirection::Save));
+    expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
+    EXPECT_EQ(services.events, expected);
+    EXPECT_TRUE(services.warnings.empty());
+    for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo2", "skillgrp.mul"})
+        EXPECT_EQ(ReadFile(Backup(2, file)), ReadFile(file));
+}
+
+#ifndef _WIN32
+// The same with two real processes: both find no backup folder and ask, and only once both have
+// asked do both answer OK, so that both try to make the folder and one of them finds it made.
+TEST_F(TransferSlotTest, twoProgramsAskedAtOnceBothSaveTheirSlotsOnOk) {
+    writeGameFiles(15);
+    int asked[2][2];
+    ASSERT_EQ(::pipe(asked[0]), 0);
+    ASSERT_EQ(::pipe(asked[1]), 0);
+    // Each tells through its own pipe that it has asked and waits on the other's, which a program
+    // that ended early closes.
+    const auto saveInAProcessOfItsOwn = [&](int slot, int self) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(asked[self][0]);
+            ::close(asked[1 - self][1]);
+            RecordingServices program;
+            program.answers = {kAnswerOk};
+            program.whileAsking = [&] {
+                char sign = 'a';
+                [[maybe_unused]] ssize_t done = ::write(asked[self][1], &sign, 1);
+                done = ::read(asked[1 - self][0], &sign, 1);
+            };
+            const int failure = test::FailureOf(
+                [&] { TransferSlot(CharacterSlot(slot), TransferDirection::Save, program); });
+            ::_exit(failure != 0 ? failure : program.warnings.empty() ? 0 : 1);
+        }
+        return child;
+    };
+    const pid_t programs[] = {saveInAProcessOfItsOwn(2, 0), saveInAProcessOfItsOwn(3, 1)};
+    for (const auto& pipe : asked) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    }
+
+    for (const pid_t program : programs) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    for (const int slot : {2, 3})
+        for (const std::string file : {"uo.cfg", "macros.txt", "skillgrp.mul"})
+            EXPECT_EQ(ReadFile(Backup(slot, file)), ReadFile(file));
+}
+
+// The backup folder as a link into a USB stick that is not plugged in: it is there, so no
+// question comes, and every copy through it fails and is named.
+TEST_F(TransferSlotTest, aBackupFolderLinkedIntoAMissingMediumIsNoMissingFolder) {
+    writeGameFiles(16);
+    fs::create_symlink("unplugged-stick/Quorvale", "Quorvale");
+    const auto before = Snapshot();
+
+    transfer(4, TransferDirection::Save);
+    transfer(4, TransferDirection::Restore);
+
+    std::string named;
+    for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo4", "skillgrp.mul"})
+        named += "\n\"" + file + "\": Path/File access error (No such file or directory)";
+    EXPECT_EQ(services.warnings,
+              (std::vector<std::string>{
+                  "Some files of Character 4 were not saved:\n" + named,
+                  "Some files of Character 4 were not restored from their backups:\n" + named}));
+    EXPECT_EQ(std::count(services.events.begin(), services.events.end(), "ask"), 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+#endif
 
 TEST_F(TransferSlotTest, slotsOneAndSixShareTheGameDesktopFileButKeepTheirOwnBackups) {
     fs::create_directory("Quorvale");
