@@ -268,6 +268,28 @@ TEST(Form1ClickTest, backupFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn) {
     EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"start uo.exe 4"});
 }
 
+// The question's box hands the clicks that waited for the window to their buttons; none of them
+// runs inside the transfer that asks.
+TEST(Form1ClickTest, clicksThatReachTheWindowWhileItsBoxIsOpenAreNotTaken) {
+    WindowUnderTest window;
+    const Files gameFiles = test::WriteGameFiles();
+    window.boxes.answers = {IDOK};
+    window.boxes.whileShown = [&window] {
+        for (const char* button : {"Command13", "Command4", "Command1", "Command22"})
+            ::SendMessageW(window.control(button), BM_CLICK, 0, 0);
+    };
+
+    window.click("Command12");
+
+    EXPECT_EQ(window.boxes.shown.size(), 1U);
+    EXPECT_TRUE(window.recording().processCalls.empty());
+    Files expected;
+    for (const SlotFile& file : test::FilesOf(1))
+        expected[file.backupName] = gameFiles.at(file.gameFile);
+    EXPECT_EQ(Backups(), expected);
+    EXPECT_EQ(GameFolderFiles(), gameFiles);
+}
+
 TEST(Form1ClickTest, restoreOfASlotNeverSavedWarnsInABoxTitledQuorvale) {
     const WindowUnderTest window;
     const Files gameFiles = test::WriteGameFiles();
