@@ -214,6 +214,24 @@ TEST(Form1WindowTest, opensCentredOnTheWholeScreenByItsOuterSize) {
     EXPECT_EQ(outer.top, (screenHeight - (outer.bottom - outer.top)) / 2);
 }
 
+TEST(Form1WindowTest, minimizedAndRestoredKeepsItsPlaceAndSize) {
+    const WindowUnderTest window;
+    const HWND form = window.form->handle();
+    RECT before{};
+    ::GetWindowRect(form, &before);
+
+    ::SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    window.processMessages();
+    EXPECT_TRUE(::IsIconic(form));
+    ::SendMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
+    window.processMessages();
+
+    RECT after{};
+    ::GetWindowRect(form, &after);
+    EXPECT_FALSE(::IsIconic(form));
+    EXPECT_EQ(FromRect(after), FromRect(before));
+}
+
 TEST(Form1WindowTest, everyControlStandsWhereItsRowSays) {
     const WindowUnderTest window;
     const int dpi = window.form->dpi();
