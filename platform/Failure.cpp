@@ -32,6 +32,11 @@ void Failure::addParagraph(const std::string& paragraph) {
     description_ += "\n\n" + paragraph;
 }
 
+void RaiseSystemError(int number, const std::string& wording) {
+    const bool selfExplaining = number == kPathNotFound || number == kFileNotFound;
+    throw Failure(number, selfExplaining ? std::string() : wording);
+}
+
 int FailureNumber() noexcept {
     const std::exception_ptr pending = std::current_exception();
     if (!pending)

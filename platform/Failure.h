@@ -33,6 +33,10 @@ private:
     std::string description_;
 };
 
+// Raises failure `number` for a system error worded `wording` by the system. The wording is
+// attached, except to 76 and 53, whose own descriptions say it all.
+[[noreturn]] void RaiseSystemError(int number, const std::string& wording);
+
 // The standard description of a failure number, such as "Path not found" for 76.
 std::string StandardDescription(int number);
 

@@ -1,5 +1,6 @@
 #include "Failure.h"
 #include "FileServices.h"
+#include "Paths.h"
 #include "PosixFailure.h"
 
 #include <array>
@@ -20,11 +21,6 @@ namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path FolderOf(const fs::path& path) {
-    const fs::path parent = path.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
-}
 
 bool IsFolder(const fs::path& path) {
     struct stat info {};

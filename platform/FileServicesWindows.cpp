@@ -1,4 +1,5 @@
 #include "FileServices.h"
+#include "Paths.h"
 #include "WindowsFailure.h"
 
 #include <filesystem>
@@ -7,11 +8,6 @@ namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::wstring FolderOf(const std::wstring& path) {
-    const fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::wstring(L".") : parent.wstring();
-}
 
 // A failure of a copy, numbered from what is on disk: 76 when a folder of either path is
 // missing or is no folder, 53 when the source is missing from a folder that exists, and

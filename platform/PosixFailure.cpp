@@ -42,8 +42,7 @@ int NumberForError(int error) {
 }
 
 void Raise(int number, int error) {
-    const bool selfExplaining = number == kPathNotFound || number == kFileNotFound;
-    throw Failure(number, selfExplaining ? std::string() : UntranslatedWording(error));
+    RaiseSystemError(number, UntranslatedWording(error));
 }
 
 } // namespace quorvale

@@ -124,8 +124,4 @@ std::int64_t StartProgram(const std::string& command, int /*showMode*/) {
     return started.process;
 }
 
-void EndProgram() {
-    std::_Exit(EXIT_SUCCESS);
-}
-
 } // namespace quorvale

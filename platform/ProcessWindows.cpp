@@ -1,7 +1,6 @@
 #include "Process.h"
 #include "WindowsFailure.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace quorvale {
@@ -53,10 +52,6 @@ std::int64_t StartProgram(const std::string& command, int showMode) {
     ::CloseHandle(started.hThread);
     ::CloseHandle(started.hProcess);
     return started.dwProcessId;
-}
-
-void EndProgram() {
-    std::_Exit(EXIT_SUCCESS);
 }
 
 } // namespace quorvale

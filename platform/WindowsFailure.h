@@ -77,12 +77,9 @@ inline int NumberForError(DWORD error) {
     }
 }
 
-// Raises failure `number` with the system's wording of `error` attached, except for 76 and 53,
-// whose own descriptions say it all.
+// Raises failure `number` for the Windows error code `error` (see RaiseSystemError).
 [[noreturn]] inline void Raise(int number, DWORD error) {
-    const bool selfExplaining = number == kPathNotFound || number == kFileNotFound;
-    throw Failure(number, selfExplaining ? std::string()
-                                         : std::system_category().message(static_cast<int>(error)));
+    RaiseSystemError(number, std::system_category().message(static_cast<int>(error)));
 }
 
 // Raises 75 for a folder that stands where a file is meant.
