@@ -1,0 +1,357 @@
+#include "Form1.h"
+
+#include "CenterForm.h"
+#include "Form1Layout.h"
+#include "FormClick.h"
+#include "MessageBoxes.h"
+#include "Twips.h"
+#include "WindowServices.h"
+#include "WindowsFailure.h"
+
+#include <algorithm>
+#include <commctrl.h>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+
+namespace quorvale {
+namespace {
+
+const wchar_t* const kClassName = L"QuorvaleForm1";
+// Fixed single border: the window menu, minimize and close, no sizing frame and no maximize.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kWindowExStyle = 0;
+// The program's icon in its resources, drawn 32 x 32 pixels in the picture box.
+constexpr int kIconId = 1;
+constexpr int kIconSize = 32;
+
+[[noreturn]] void ThrowLastError(const char* what) {
+    throw std::runtime_error(std::string(what) + " (Windows error " +
+                             std::to_string(::GetLastError()) + ")");
+}
+
+int SystemDpi() {
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// A font of `hundredthsOfPoint` at `dpi`, rounded to whole pixels as Windows rounds point sizes.
+HFONT CreateCaptionFont(const wchar_t* face, int hundredthsOfPoint, LONG weight, BYTE charset,
+                        int dpi) {
+    LOGFONTW font{};
+    font.lfHeight = -::MulDiv(hundredthsOfPoint, dpi, 72 * 100);
+    font.lfWeight = weight;
+    font.lfCharSet = charset;
+    ::lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
+    return ::CreateFontIndirectW(&font);
+}
+
+// "MS Shell Dlg" is the name under which Windows gives its standard dialog font.
+HFONT CreateDialogFont(int dpi) {
+    return CreateCaptionFont(L"MS Shell Dlg", 800, FW_NORMAL, DEFAULT_CHARSET, dpi);
+}
+
+HFONT CreateBoldFont(int dpi) {
+    return CreateCaptionFont(L"MS Sans Serif", 825, FW_BOLD, ANSI_CHARSET, dpi);
+}
+
+HICON LoadProgramIcon(HINSTANCE instance, int size) {
+    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, size,
+                                           size, LR_DEFAULTCOLOR | LR_SHARED));
+}
+
+std::optional<std::size_t> RowOf(std::string_view name) {
+    const auto layout = Form1Layout();
+    const auto row = std::ranges::find_if(
+        layout, [&](const ControlLayout& control) { return control.name == name; });
+    if (row == layout.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(row - layout.begin());
+}
+
+// The controls that hold `control`, from the innermost out; none for a control on the window.
+std::vector<const ControlLayout*> ContainersOf(const ControlLayout& control) {
+    std::vector<const ControlLayout*> containers;
+    for (auto row = RowOf(control.container); row; row = RowOf(containers.back()->container))
+        containers.push_back(&Form1Layout()[*row]);
+    return containers;
+}
+
+// The control's place in pixels in the window's client area, through its containers.
+RECT PixelPlace(const ControlLayout& control, int dpi) {
+    POINT origin{};
+    for (const ControlLayout* container : ContainersOf(control)) {
+        origin.x += PixelsFromTwips(container->place.left, dpi);
+        origin.y += PixelsFromTwips(container->place.top, dpi);
+    }
+    const LONG left = origin.x + PixelsFromTwips(control.place.left, dpi);
+    const LONG top = origin.y + PixelsFromTwips(control.place.top, dpi);
+    return {left, top, left + PixelsFromTwips(control.place.width, dpi),
+            top + PixelsFromTwips(control.place.height, dpi)};
+}
+
+struct WindowKind {
+    const wchar_t* className;
+    DWORD style;
+};
+
+// Only the buttons are tab stops. Each control is a group of its own, so that the arrow keys,
+// which walk a group, leave the focus where it is.
+WindowKind KindOf(const ControlLayout& control) {
+    constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_GROUP;
+    switch (control.kind) {
+    case ControlKind::Label:
+        return {WC_STATICW, kChild | SS_LEFTNOWORDWRAP | SS_NOPREFIX};
+    case ControlKind::PictureBox:
+        return {WC_STATICW, kChild | SS_ICON};
+    case ControlKind::ProgressBar:
+        return {PROGRESS_CLASSW, kChild};
+    case ControlKind::Button:
+        return {WC_BUTTONW,
+                kChild | WS_TABSTOP |
+                    (control.role == ButtonRole::Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)};
+    case ControlKind::Frame:
+        // A plain frame in the shadow tone; one pixel wide, only a vertical line shows.
+        return {WC_STATICW, kChild | SS_GRAYFRAME};
+    }
+    return {WC_STATICW, kChild};
+}
+
+int TextWidth(HWND control, HFONT font, const std::wstring& text) {
+    const HDC context = ::GetDC(control);
+    const HGDIOBJ previous = ::SelectObject(context, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(context, previous);
+    ::ReleaseDC(control, context);
+    return size.cx;
+}
+
+void Resize(HWND control, int width, int height) {
+    ::SetWindowPos(control, nullptr, 0, 0, width, height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Top to bottom: the buttons in tab order, the order in which the dialog manager's Tab walks
+// them; below them every other control above the container that holds it, so that no frame
+// hides what it holds.
+void Stack(const std::vector<HWND>& controls) {
+    const auto layout = Form1Layout();
+    std::vector<std::size_t> order(layout.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::sort(order, {}, [&](std::size_t row) {
+        const ControlLayout& control = layout[row];
+        const bool button = control.kind == ControlKind::Button;
+        const int depth = button ? 0 : static_cast<int>(ContainersOf(control).size());
+        return std::tuple(!button, -depth, control.tabIndex);
+    });
+    HWND above = HWND_TOP;
+    for (std::size_t row : order) {
+        ::SetWindowPos(controls[row], above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        above = controls[row];
+    }
+}
+
+std::size_t RowOfRole(ButtonRole role) {
+    const auto layout = Form1Layout();
+    return static_cast<std::size_t>(std::ranges::find(layout, role, &ControlLayout::role) -
+                                    layout.begin());
+}
+
+} // namespace
+
+Form1::Form1(MessageBoxes& boxes, SystemServices& system)
+    : dpi_(SystemDpi())
+    , windowFont_(CreateDialogFont(dpi_))
+    , boldFont_(CreateBoldFont(dpi_)) {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    registerClass(instance);
+    RECT outer{0, 0, PixelsFromTwips(kForm1Width, dpi_), PixelsFromTwips(kForm1Height, dpi_)};
+    ::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, kWindowExStyle);
+    ::CreateWindowExW(kWindowExStyle, kClassName, Widen(kProgramTitle).c_str(), kWindowStyle,
+                      CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                      outer.bottom - outer.top, nullptr, nullptr, instance, this);
+    if (window_ == nullptr)
+        ThrowLastError("Quorvale cannot open its window");
+    createControls(instance);
+    services_ = std::make_unique<WindowServices>(window_, control("ProgressBar1"), boxes, system);
+    ::SendMessageW(window_, DM_SETDEFID,
+                   static_cast<WPARAM>(idOfRow(RowOfRole(ButtonRole::Default))), 0);
+    load();
+}
+
+Form1::~Form1() {
+    if (window_ != nullptr)
+        ::DestroyWindow(window_);
+}
+
+HWND Form1::control(std::string_view name) const {
+    const std::optional<std::size_t> row = RowOf(name);
+    return row && *row < controls_.size() ? controls_[*row] : nullptr;
+}
+
+void Form1::show(int showCommand) {
+    ::ShowWindow(window_, showCommand);
+    // The first button in tab order, Command1.
+    ::SendMessageW(window_, WM_NEXTDLGCTL,
+                   reinterpret_cast<WPARAM>(::GetNextDlgTabItem(window_, nullptr, FALSE)), TRUE);
+    ::UpdateWindow(window_);
+}
+
+void Form1::dispatch(MSG& message) {
+    // A letter typed without Alt goes to its control and no further: only Alt makes it an access
+    // key, whereas the dialog manager would take a bare letter for one too.
+    if (message.message != WM_CHAR && window_ != nullptr && ::IsDialogMessageW(window_, &message))
+        return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+}
+
+int Form1::run() {
+    MSG message{};
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+        dispatch(message);
+    return static_cast<int>(message.wParam);
+}
+
+// The class of a dialog box of the program's own: DLGWINDOWEXTRA and DefDlgProcW make the dialog
+// manager keep the default button, the focus across activations and the tab order.
+void Form1::registerClass(HINSTANCE instance) {
+    static const bool registered = [instance] {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                            ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+        ::InitCommonControlsEx(&controls);
+        WNDCLASSEXW form{};
+        form.cbSize = sizeof form;
+        form.lpfnWndProc = procedure;
+        form.cbWndExtra = DLGWINDOWEXTRA;
+        form.hInstance = instance;
+        form.hIcon = LoadProgramIcon(instance, ::GetSystemMetrics(SM_CXICON));
+        form.hIconSm = LoadProgramIcon(instance, ::GetSystemMetrics(SM_CXSMICON));
+        form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        form.lpszClassName = kClassName;
+        return ::RegisterClassExW(&form) != 0;
+    }();
+    if (!registered)
+        ThrowLastError("Quorvale cannot register its window");
+}
+
+void Form1::createControls(HINSTANCE instance) {
+    const auto layout = Form1Layout();
+    for (std::size_t row = 0; row < layout.size(); ++row)
+        controls_.push_back(createControl(layout[row], idOfRow(row), instance));
+    Stack(controls_);
+}
+
+HWND Form1::createControl(const ControlLayout& control, int id, HINSTANCE instance) {
+    const WindowKind kind = KindOf(control);
+    const RECT place = PixelPlace(control, dpi_);
+    const std::wstring caption = Widen(control.caption);
+    const HWND created =
+        ::CreateWindowExW(0, kind.className, caption.c_str(), kind.style, place.left, place.top,
+                          place.right - place.left, place.bottom - place.top, window_,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    if (created == nullptr)
+        ThrowLastError("Quorvale cannot create its controls");
+    const HFONT font = control.font == ControlFont::Bold ? boldFont_.get() : windowFont_.get();
+    ::SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+    if (control.kind == ControlKind::ProgressBar) {
+        ::SendMessageW(created, PBM_SETRANGE32, 0, 100);
+        ::SendMessageW(created, PBM_SETPOS, 0, 0);
+    }
+    if (control.kind == ControlKind::PictureBox) {
+        ::SendMessageW(created, STM_SETICON,
+                       reinterpret_cast<WPARAM>(LoadProgramIcon(instance, kIconSize)), 0);
+    }
+    switch (control.sizing) {
+    case Sizing::Fixed:
+        break;
+    case Sizing::ToText:
+        Resize(created, TextWidth(created, font, caption), place.bottom - place.top);
+        break;
+    case Sizing::ToPicture:
+        Resize(created, kIconSize, kIconSize);
+        break;
+    }
+    return created;
+}
+
+int Form1::idOfRow(std::size_t row) {
+    return kFirstControlId + static_cast<int>(row);
+}
+
+void Form1::click(int id) {
+    // Esc reaches the window as IDCANCEL, whichever control has the focus.
+    const std::size_t row = id == IDCANCEL ? RowOfRole(ButtonRole::Cancel)
+                                           : static_cast<std::size_t>(id - kFirstControlId);
+    const auto layout = Form1Layout();
+    if (row < layout.size() && services_ != nullptr)
+        PerformClick(layout[row], *services_);
+}
+
+// The Load event: the window is centred before it is first shown, so it never moves in sight.
+void Form1::load() {
+    CenterForm(window_, dpi_);
+}
+
+LRESULT CALLBACK Form1::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created =
+            static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr)
+        return ::DefDlgProcW(window, message, wParam, lParam);
+    const LRESULT result = form->handle(message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->window_ = nullptr;
+    }
+    return result;
+}
+
+LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            click(LOWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_CTLCOLORSTATIC:
+        // The labels, the picture and the frames show the window's background through them.
+        ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
+    case WM_CLOSE:
+        // Closing ends the program with no question; the dialog manager would take it for Esc.
+        ::DestroyWindow(window_);
+        return 0;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return ::DefDlgProcW(window_, message, wParam, lParam);
+}
+
+int RunForm1(SystemServices& system, int showCommand) {
+    MessageBoxes boxes;
+    try {
+        Form1 form(boxes, system);
+        form.show(showCommand);
+        return form.run();
+    } catch (const std::exception& failure) {
+        boxes.show(nullptr, {Widen(failure.what()), Widen(kProgramTitle), MB_ICONHAND | MB_OK});
+        return 1;
+    }
+}
+
+} // namespace quorvale

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+#include <windows.h>
+
+namespace quorvale {
+
+struct ControlLayout;
+class MessageBoxes;
+class SystemServices;
+class WindowServices;
+
+// The program's only window, built from its layout table with the Windows API alone. Each control
+// has the ID of its row in the table (kFirstControlId onwards), so control() finds it by its
+// designer name. The dialog manager takes the keys: Tab and Shift+Tab over the buttons, Enter,
+// Esc and the access keys. Every click runs to its end before the window takes the next message.
+class Form1 {
+public:
+    static constexpr int kFirstControlId = 100;
+
+    // Creates the window hidden with all its controls, at the system's DPI, and centres it. It
+    // shows its boxes through `boxes` and reaches the system only through `system`.
+    Form1(MessageBoxes& boxes, SystemServices& system);
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+    ~Form1();
+
+    HWND handle() const { return window_; }
+    // The control of that designer name, or nullptr.
+    HWND control(std::string_view name) const;
+    int dpi() const { return dpi_; }
+
+    // Shows the window with the focus on Command1.
+    void show(int showCommand);
+    // Hands one message to the dialog manager, and to its window when the dialog manager leaves it.
+    void dispatch(MSG& message);
+    // Handles messages until the window is closed; gives the program's exit code.
+    int run();
+
+private:
+    struct FontDeleter {
+        void operator()(HFONT font) const { ::DeleteObject(font); }
+    };
+    using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static void registerClass(HINSTANCE instance);
+    static int idOfRow(std::size_t row);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls(HINSTANCE instance);
+    HWND createControl(const ControlLayout& control, int id, HINSTANCE instance);
+    void click(int id);
+    void load();
+
+    int dpi_;
+    Font windowFont_; // the standard dialog font, for every control without a font of its own
+    Font boldFont_;
+    HWND window_ = nullptr;
+    std::vector<HWND> controls_; // in table order
+    std::unique_ptr<WindowServices> services_;
+};
+
+// Runs the program: the window over `system`, shown with `showCommand`, until it is closed.
+int RunForm1(SystemServices& system, int showCommand);
+
+} // namespace quorvale
