@@ -102,7 +102,9 @@ make_game_files() {
     done
 }
 
-# The centre of the button of slot `$2` for `$1` (save or restore), as x and y in the window.
+# The centre of the button of slot `$2` for `$1` (save or restore), as x and y in the window. The
+# buttons are 49 by 25 pixels; slot 1's Save button stands at 96, 16, its Restore button 48 to the
+# right, each row 24 below the one before, and slots 6 to 10 200 to the right of slots 1 to 5.
 button_centre() {
     local x=$(($2 <= 5 ? 96 : 296)) y=$((16 + ($2 - 1) % 5 * 24))
     [ "$1" = save ] || x=$((x + 48))
