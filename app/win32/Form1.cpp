@@ -58,9 +58,11 @@ HFONT CreateBoldFont(int dpi) {
     return CreateCaptionFont(L"MS Sans Serif", 825, FW_BOLD, ANSI_CHARSET, dpi);
 }
 
-HICON LoadProgramIcon(HINSTANCE instance, int size) {
+// A shared icon is loaded once and then given whatever size is asked for next; the picture's own
+// copy is not shared, so that it keeps its size whatever size the window's icon has.
+HICON LoadProgramIcon(HINSTANCE instance, int size, UINT sharing) {
     return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, size,
-                                           size, LR_DEFAULTCOLOR | LR_SHARED));
+                                           size, LR_DEFAULTCOLOR | sharing));
 }
 
 std::optional<std::size_t> RowOf(std::string_view name) {
@@ -128,6 +130,16 @@ int TextWidth(HWND control, HFONT font, const std::wstring& text) {
     ::SelectObject(context, previous);
     ::ReleaseDC(control, context);
     return size.cx;
+}
+
+// A button that takes the focus otherwise than by Tab, by a click above all, becomes the default
+// button while it holds it, as one reached by Tab does, so that Enter clicks it.
+LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+    const LRESULT result = ::DefSubclassProc(button, message, wParam, lParam);
+    if (message == WM_SETFOCUS)
+        ::SendMessageW(::GetParent(button), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+    return result;
 }
 
 void Resize(HWND control, int width, int height) {
@@ -229,8 +241,8 @@ void Form1::registerClass(HINSTANCE instance) {
         form.lpfnWndProc = procedure;
         form.cbWndExtra = DLGWINDOWEXTRA;
         form.hInstance = instance;
-        form.hIcon = LoadProgramIcon(instance, ::GetSystemMetrics(SM_CXICON));
-        form.hIconSm = LoadProgramIcon(instance, ::GetSystemMetrics(SM_CXSMICON));
+        form.hIcon = LoadProgramIcon(instance, ::GetSystemMetrics(SM_CXICON), LR_SHARED);
+        form.hIconSm = LoadProgramIcon(instance, ::GetSystemMetrics(SM_CXSMICON), LR_SHARED);
         form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         form.lpszClassName = kClassName;
@@ -264,9 +276,11 @@ HWND Form1::createControl(const ControlLayout& control, int id, HINSTANCE instan
         ::SendMessageW(created, PBM_SETRANGE32, 0, 100);
         ::SendMessageW(created, PBM_SETPOS, 0, 0);
     }
+    if (control.kind == ControlKind::Button)
+        ::SetWindowSubclass(created, ButtonProcedure, 0, 0);
     if (control.kind == ControlKind::PictureBox) {
-        ::SendMessageW(created, STM_SETICON,
-                       reinterpret_cast<WPARAM>(LoadProgramIcon(instance, kIconSize)), 0);
+        picture_.reset(LoadProgramIcon(instance, kIconSize, 0));
+        ::SendMessageW(created, STM_SETICON, reinterpret_cast<WPARAM>(picture_.get()), 0);
     }
     switch (control.sizing) {
     case Sizing::Fixed:

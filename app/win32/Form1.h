@@ -46,6 +46,10 @@ private:
         void operator()(HFONT font) const { ::DeleteObject(font); }
     };
     using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+    struct IconDeleter {
+        void operator()(HICON icon) const { ::DestroyIcon(icon); }
+    };
+    using Icon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static void registerClass(HINSTANCE instance);
@@ -59,6 +63,7 @@ private:
     int dpi_;
     Font windowFont_; // the standard dialog font, for every control without a font of its own
     Font boldFont_;
+    Icon picture_; // the icon that Picture1 shows
     HWND window_ = nullptr;
     std::vector<HWND> controls_; // in table order
     std::unique_ptr<WindowServices> services_;

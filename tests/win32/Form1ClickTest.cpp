@@ -1,0 +1,332 @@
+#include "Form1Layout.h"
+#include "Form1TestSupport.h"
+#include "WindowsTestSupport.h"
+
+#include <commctrl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Backups;
+using test::GameFolderFiles;
+using test::RecordingSystem;
+using test::Snapshot;
+using test::WindowUnderTest;
+using Files = std::map<std::string, std::string>;
+
+const UINT kQuestionStyle = MB_OKCANCEL | MB_ICONHAND;
+
+void ExpectQuestion(const MessageBoxContent& box) {
+    EXPECT_EQ(box.style, 17U);
+    EXPECT_EQ(box.style, kQuestionStyle);
+    EXPECT_EQ(box.title, L"Error Reading Disk");
+    EXPECT_EQ(box.text, L"The Quorvale Directory was not found in your UO directory, press OK "
+                        L"to create it.");
+}
+
+void ExpectFailureReport(const MessageBoxContent& box, const std::wstring& textStart) {
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_ICONHAND | MB_OK));
+    EXPECT_EQ(box.title, L"Quorvale");
+    EXPECT_TRUE(box.text.starts_with(textStart)) << std::string(box.text.begin(), box.text.end());
+}
+
+int Position(HWND bar) {
+    return static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0));
+}
+
+// The colours of the middle row of the bar's inside as painted on the screen.
+std::vector<COLORREF> PaintedRow(HWND bar) {
+    RECT inside{};
+    ::GetClientRect(bar, &inside);
+    const HDC context = ::GetDC(bar);
+    std::vector<COLORREF> row;
+    for (int x = 0; x < inside.right; ++x)
+        row.push_back(::GetPixel(context, x, inside.bottom / 2));
+    ::ReleaseDC(bar, context);
+    return row;
+}
+
+// How far the bar's fill reaches as painted, in percent of its inside: the last column that
+// differs from the empty bar's.
+int PaintedPercent(HWND bar, const std::vector<COLORREF>& empty) {
+    const std::vector<COLORREF> row = PaintedRow(bar);
+    std::size_t filled = 0;
+    for (std::size_t x = 0; x < row.size() && x < empty.size(); ++x) {
+        if (row[x] != empty[x])
+            filled = x + 1;
+    }
+    return static_cast<int>(filled * 100 / row.size());
+}
+
+// At each pause of a transfer, keeps the bar's value and how far its painted fill reaches.
+class WatchedPauses : public RecordingSystem {
+public:
+    HWND bar = nullptr;
+    std::vector<COLORREF> empty;
+    std::vector<int> values;
+    std::vector<int> painted;
+
+    void pause() override {
+        values.push_back(Position(bar));
+        painted.push_back(PaintedPercent(bar, empty));
+        RecordingSystem::pause();
+    }
+};
+
+// The real system, with the id of each program it started kept.
+class StartingSystem : public SystemServices {
+public:
+    std::vector<std::int64_t> started;
+
+    std::int64_t startProgram(const std::string& command, int showMode) override {
+        started.push_back(SystemServices::startProgram(command, showMode));
+        return started.back();
+    }
+};
+
+// What the stand-in for the game wrote about its start, once it has ended: its folder, the number
+// of its arguments, whether it was given a show mode, and which.
+std::vector<std::string> ReportOf(std::int64_t processId) {
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+    if (process != nullptr) {
+        ::WaitForSingleObject(process, 60'000);
+        ::CloseHandle(process);
+    }
+    std::ifstream report("run-" + std::to_string(processId));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(report, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct SlotButton {
+    const char* name;
+    int slot;
+    TransferDirection direction;
+};
+
+class SlotButtonTest : public testing::TestWithParam<SlotButton> {};
+
+TEST_P(SlotButtonTest, transfersItsOwnSlotInItsOwnDirection) {
+    const SlotButton& button = GetParam();
+    const bool save = button.direction == TransferDirection::Save;
+    const WindowUnderTest window;
+    Files gameFiles = test::WriteGameFiles();
+    Files backups =
+        save ? (fs::create_directory(BackupFolder()), Files()) : test::WriteAllBackups();
+    for (const SlotFile& file : test::FilesOf(button.slot)) {
+        if (save)
+            backups[file.backupName] = gameFiles[file.gameFile];
+        else
+            gameFiles[file.gameFile] = backups[file.backupName];
+    }
+
+    window.click(button.name);
+
+    EXPECT_EQ(GameFolderFiles(), gameFiles);
+    EXPECT_EQ(Backups(), backups);
+    EXPECT_TRUE(window.boxes.shown.empty());
+    EXPECT_EQ(Position(window.control("ProgressBar1")), 0);
+    EXPECT_TRUE(window.recording().processCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Form1ClickTest, SlotButtonTest,
+                         testing::Values(SlotButton{"Command12", 1, TransferDirection::Save},
+                                         SlotButton{"Command13", 2, TransferDirection::Save},
+                                         SlotButton{"Command14", 3, TransferDirection::Save},
+                                         SlotButton{"Command15", 4, TransferDirection::Save},
+                                         SlotButton{"Command16", 5, TransferDirection::Save},
+                                         SlotButton{"Command17", 6, TransferDirection::Save},
+                                         SlotButton{"Command18", 7, TransferDirection::Save},
+                                         SlotButton{"Command19", 8, TransferDirection::Save},
+                                         SlotButton{"Command20", 9, TransferDirection::Save},
+                                         SlotButton{"Command21", 10, TransferDirection::Save},
+                                         SlotButton{"Command4", 1, TransferDirection::Restore},
+                                         SlotButton{"Command2", 2, TransferDirection::Restore},
+                                         SlotButton{"Command3", 3, TransferDirection::Restore},
+                                         SlotButton{"Command5", 4, TransferDirection::Restore},
+                                         SlotButton{"Command6", 5, TransferDirection::Restore},
+                                         SlotButton{"Command7", 6, TransferDirection::Restore},
+                                         SlotButton{"Command8", 7, TransferDirection::Restore},
+                                         SlotButton{"Command9", 8, TransferDirection::Restore},
+                                         SlotButton{"Command10", 9, TransferDirection::Restore},
+                                         SlotButton{"Command11", 10, TransferDirection::Restore}),
+                         [](const testing::TestParamInfo<SlotButton>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The transfer hands no message to the loop between its steps, yet each value stands painted on
+// the screen through the pause that follows it.
+TEST(Form1ClickTest, transferPaintsEachProgressStepAtOnce) {
+    auto watched = std::make_unique<WatchedPauses>();
+    WatchedPauses& pauses = *watched;
+    const WindowUnderTest window(std::move(watched));
+    test::WriteGameFiles();
+    fs::create_directory(BackupFolder());
+    pauses.bar = window.control("ProgressBar1");
+    pauses.empty = PaintedRow(pauses.bar);
+
+    window.click("Command12");
+
+    EXPECT_EQ(pauses.values, (std::vector<int>{25, 50, 75, 100}));
+    ASSERT_EQ(pauses.painted.size(), 4U);
+    for (std::size_t step = 0; step < 4; ++step) {
+        const int value = pauses.values[step];
+        EXPECT_NEAR(pauses.painted[step], value, 10) << "at " << value;
+    }
+    EXPECT_EQ(Position(pauses.bar), 0);
+    EXPECT_EQ(PaintedPercent(pauses.bar, pauses.empty), 0);
+}
+
+TEST(Form1ClickTest, missingBackupFolderOkCreatesItAndTheSaveGoesOn) {
+    WindowUnderTest window;
+    const Files gameFiles = test::WriteGameFiles();
+    window.boxes.answers = {IDOK};
+
+    window.click("Command14");
+
+    ASSERT_EQ(window.boxes.shown.size(), 1U);
+    ExpectQuestion(window.boxes.shown[0]);
+    Files expected;
+    for (const SlotFile& file : test::FilesOf(3))
+        expected[file.backupName] = gameFiles.at(file.gameFile);
+    EXPECT_EQ(Backups(), expected);
+}
+
+TEST(Form1ClickTest, missingBackupFolderCancelEndsTheProgramAndMakesNothing) {
+    WindowUnderTest window;
+    test::WriteGameFiles();
+    const Files before = Snapshot();
+    window.boxes.answers = {IDCANCEL};
+
+    window.click("Command12");
+
+    ASSERT_FALSE(window.boxes.shown.empty());
+    ExpectQuestion(window.boxes.shown[0]);
+    EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"end"});
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A file in the way of the backup folder: after OK the folder cannot be made. The failure is
+// reported and the window goes on, ready for the next click.
+TEST(Form1ClickTest, backupFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn) {
+    WindowUnderTest window;
+    test::WriteGameFiles();
+    test::WriteFile(BackupFolder(), "in the way");
+    window.boxes.answers = {IDOK};
+
+    window.click("Command12");
+
+    ASSERT_EQ(window.boxes.shown.size(), 2U);
+    ExpectQuestion(window.boxes.shown[0]);
+    ExpectFailureReport(window.boxes.shown[1], L"Failure 75: Path/File access error");
+    EXPECT_TRUE(::IsWindowVisible(window.form->handle()));
+    EXPECT_EQ(Position(window.control("ProgressBar1")), 0);
+    EXPECT_EQ(test::ReadFile(BackupFolder()), "in the way");
+
+    window.click("Command1");
+    EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"start uo.exe 4"});
+}
+
+TEST(Form1ClickTest, restoreOfASlotNeverSavedWarnsInABoxTitledQuorvale) {
+    const WindowUnderTest window;
+    const Files gameFiles = test::WriteGameFiles();
+    fs::create_directory(BackupFolder());
+
+    window.click("Command4");
+
+    ASSERT_EQ(window.boxes.shown.size(), 1U);
+    const MessageBoxContent& box = window.boxes.shown[0];
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_ICONWARNING | MB_OK));
+    EXPECT_EQ(box.title, L"Quorvale");
+    EXPECT_TRUE(box.text.starts_with(L"Some files of Character 1 were not restored"));
+    EXPECT_EQ(GameFolderFiles(), gameFiles);
+}
+
+TEST(Form1ClickTest, runStartsTheGameOfTheFolderEachTimeWithNoArgumentsAndNoFocus) {
+    auto starting = std::make_unique<StartingSystem>();
+    StartingSystem& system = *starting;
+    const WindowUnderTest window(std::move(starting));
+    fs::copy_file(test::ThisProgram().parent_path() / "uo_standin.exe", "uo.exe");
+
+    window.click("Command1");
+    window.click("Command1");
+
+    ASSERT_EQ(system.started.size(), 2U);
+    const std::u8string folder = fs::current_path().u8string();
+    const std::vector<std::string> expected = {std::string(folder.begin(), folder.end()), "0",
+                                               "show mode given", "4"};
+    EXPECT_EQ(ReportOf(system.started[0]), expected);
+    EXPECT_EQ(ReportOf(system.started[1]), expected);
+    EXPECT_TRUE(window.boxes.shown.empty());
+    EXPECT_TRUE(::IsWindowVisible(window.form->handle()));
+}
+
+TEST(Form1ClickTest, runWithNoGameInTheFolderReportsFileNotFoundAndTheWindowGoesOn) {
+    const WindowUnderTest window(std::make_unique<SystemServices>());
+
+    window.click("Command1");
+
+    ASSERT_EQ(window.boxes.shown.size(), 1U);
+    ExpectFailureReport(window.boxes.shown[0], L"Failure 53: File not found");
+    EXPECT_TRUE(::IsWindowVisible(window.form->handle()));
+}
+
+TEST(Form1ClickTest, exitEndsTheProgramAtOnce) {
+    const WindowUnderTest window;
+    window.click("Command22");
+    EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"end"});
+}
+
+TEST(Form1ClickTest, closingTheWindowEndsTheProgramWithNoQuestion) {
+    const WindowUnderTest window;
+    test::WriteGameFiles();
+    const Files before = Snapshot();
+
+    ::SendMessageW(window.form->handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+
+    EXPECT_TRUE(window.processMessages()) << "the program is asked to quit";
+    EXPECT_EQ(window.form->handle(), nullptr);
+    EXPECT_TRUE(window.boxes.shown.empty());
+    EXPECT_TRUE(window.recording().processCalls.empty());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A click lands on whatever lies under the mouse: for the labels, the frames, the picture and the
+// bar that does nothing, and takes the focus from no button.
+TEST(Form1ClickTest, clicksOnWhatIsNoButtonDoNothing) {
+    const WindowUnderTest window;
+    test::WriteGameFiles();
+    const Files before = Snapshot();
+    for (const ControlLayout& control : Form1Layout()) {
+        if (control.kind == ControlKind::Button)
+            continue;
+        SCOPED_TRACE(control.name);
+        RECT place{};
+        ::GetWindowRect(window.control(control.name), &place);
+        // Frames are clicked on their left edge, the rest in their middle.
+        const bool frame = control.kind == ControlKind::Frame;
+        POINT at{frame ? place.left : (place.left + place.right) / 2,
+                 (place.top + place.bottom) / 2};
+        const HWND target = ::WindowFromPoint(at);
+        ASSERT_NE(target, nullptr);
+        ::ScreenToClient(target, &at);
+        const LPARAM where = MAKELPARAM(at.x, at.y);
+        ::PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        ::PostMessageW(target, WM_LBUTTONUP, 0, where);
+        window.processMessages();
+
+        EXPECT_EQ(test::FocusName(*window.form), "Command1");
+    }
+    EXPECT_TRUE(window.boxes.shown.empty());
+    EXPECT_TRUE(window.recording().processCalls.empty());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+} // namespace
+} // namespace quorvale

@@ -1,0 +1,166 @@
+#include "Form1TestSupport.h"
+
+#include "Form1Layout.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+namespace quorvale::test {
+
+namespace fs = std::filesystem;
+
+int RecordedBoxes::show(HWND /*owner*/, const MessageBoxContent& box) {
+    shown.push_back(box);
+    if (answers.empty())
+        return IDOK;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::int64_t RecordingSystem::startProgram(const std::string& command, int showMode) {
+    processCalls.push_back("start " + command + " " + std::to_string(showMode));
+    return 1;
+}
+
+void RecordingSystem::endProgram() {
+    processCalls.emplace_back("end");
+    throw ProgramEnded();
+}
+
+GameFolder::GameFolder() {
+    // A space, a Latin letter and a letter outside every ANSI code page.
+    const fs::path game = folder_.path() / L"Ultima Online \u00e9\u2603";
+    fs::create_directory(game);
+    fs::current_path(game);
+}
+
+WindowUnderTest::WindowUnderTest(std::unique_ptr<SystemServices> givenSystem)
+    : system(std::move(givenSystem))
+    , form(std::make_unique<Form1>(boxes, *system)) {
+    form->show(SW_SHOWNORMAL);
+    ::SetForegroundWindow(form->handle());
+    processMessages();
+    if (::GetForegroundWindow() != form->handle())
+        throw std::runtime_error("the window did not become active");
+}
+
+HWND WindowUnderTest::control(const char* name) const {
+    const HWND found = form->control(name);
+    if (found == nullptr)
+        throw std::runtime_error(std::string("no control ") + name);
+    return found;
+}
+
+bool WindowUnderTest::processMessages() const {
+    bool quit = false;
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT)
+            quit = true;
+        else
+            form->dispatch(message);
+    }
+    return quit;
+}
+
+void WindowUnderTest::pressKey(WORD key, const std::vector<BYTE>& held) const {
+    BYTE state[256] = {};
+    for (BYTE down : held)
+        state[down] = 0x80;
+    ::SetKeyboardState(state);
+    const bool alt = state[VK_MENU] != 0;
+    const auto scanCode = static_cast<LPARAM>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    const LPARAM pressed = 1 | scanCode << 16 | (alt ? LPARAM{1} << 29 : 0);
+    const auto post = [&](UINT message, LPARAM details) {
+        const HWND focus = ::GetFocus();
+        ::PostMessageW(focus != nullptr ? focus : form->handle(), message, key, details);
+        processMessages();
+    };
+    post(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, pressed);
+    post(alt ? WM_SYSKEYUP : WM_KEYUP, pressed | LPARAM{1} << 30 | LPARAM{1} << 31);
+    BYTE released[256] = {};
+    ::SetKeyboardState(released);
+}
+
+void WindowUnderTest::click(const char* button) const {
+    ::SendMessageW(control(button), BM_CLICK, 0, 0);
+    processMessages();
+}
+
+std::string FocusName(const Form1& form) {
+    const HWND focus = ::GetFocus();
+    for (const ControlLayout& control : Form1Layout()) {
+        if (form.control(control.name) == focus)
+            return control.name;
+    }
+    return "";
+}
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    return {name, static_cast<std::size_t>(::GetClassNameW(window, name, 256))};
+}
+
+RECT PlaceOf(HWND window) {
+    RECT place{};
+    ::GetWindowRect(window, &place);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(window), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+std::map<std::string, std::string> WriteGameFiles() {
+    std::map<std::string, std::string> files;
+    unsigned seed = 1;
+    for (const char* name : {"uo.cfg", "macros.txt", "desktop.uo1", "desktop.uo2", "desktop.uo3",
+                             "desktop.uo4", "desktop.uo5", "skillgrp.mul"}) {
+        files[name] = Bytes(100 + seed, seed);
+        WriteFile(name, files[name]);
+        ++seed;
+    }
+    return files;
+}
+
+std::map<std::string, std::string> WriteAllBackups() {
+    fs::create_directory(BackupFolder());
+    std::map<std::string, std::string> backups;
+    unsigned seed = 100;
+    for (int slot = 1; slot <= CharacterSlot::kCount; ++slot) {
+        for (const SlotFile& file : FilesOf(slot)) {
+            backups[file.backupName] = Bytes(50 + seed, seed);
+            WriteFile(file.backupName, backups[file.backupName]);
+            ++seed;
+        }
+    }
+    return backups;
+}
+
+std::map<std::string, std::string> GameFolderFiles() {
+    std::map<std::string, std::string> files = Snapshot(".");
+    std::erase_if(files, [](const auto& file) { return file.first.starts_with(BackupFolder()); });
+    return files;
+}
+
+std::map<std::string, std::string> Backups() {
+    std::map<std::string, std::string> backups;
+    if (!fs::is_directory(BackupFolder()))
+        return backups;
+    for (const auto& [name, bytes] : Snapshot(BackupFolder()))
+        backups[(fs::path(BackupFolder()) / name).string()] = bytes;
+    return backups;
+}
+
+std::vector<SlotFile> FilesOf(int slot) {
+    const auto files = SlotFileSet(CharacterSlot(slot)).files();
+    return {files.begin(), files.end()};
+}
+
+} // namespace quorvale::test

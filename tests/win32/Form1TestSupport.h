@@ -1,0 +1,96 @@
+#pragma once
+
+#include "CharacterSlot.h"
+#include "Form1.h"
+#include "MessageBoxes.h"
+#include "SystemServices.h"
+#include "TestFolder.h"
+
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvale::test {
+
+// Stands in for the user at every modal box: keeps what each box would have shown and answers
+// with the answer set before the click, or with the box's first button when none is left.
+class RecordedBoxes : public MessageBoxes {
+public:
+    std::deque<int> answers;
+    std::vector<MessageBoxContent> shown;
+
+    int show(HWND owner, const MessageBoxContent& box) override;
+};
+
+// Thrown where the real service would end the process, so that the test process lives on.
+struct ProgramEnded : std::exception {
+    const char* what() const noexcept override { return "the program ends here"; }
+};
+
+// The system with the start of the game and the end of the program recorded, as "start uo.exe 4"
+// and "end", instead of carried out. Everything else is real.
+class RecordingSystem : public SystemServices {
+public:
+    std::vector<std::string> processCalls;
+
+    std::int64_t startProgram(const std::string& command, int showMode) override;
+    [[noreturn]] void endProgram() override;
+};
+
+// A game folder of its own, named with letters beyond ASCII, as the current directory.
+class GameFolder {
+public:
+    GameFolder();
+
+private:
+    TestFolder folder_;
+};
+
+// The real window over a game folder of its own, with the boxes answered by the test, shown and
+// active.
+struct WindowUnderTest {
+    explicit WindowUnderTest(
+        std::unique_ptr<SystemServices> givenSystem = std::make_unique<RecordingSystem>());
+
+    // The control of that designer name; throws when there is none.
+    HWND control(const char* name) const;
+    RecordingSystem& recording() const { return dynamic_cast<RecordingSystem&>(*system); }
+
+    // Handles every message waiting, through the window's own dispatch as its message loop does;
+    // tells whether the program was asked to quit.
+    bool processMessages() const;
+    // Presses and releases `key` with the keys `held` (VK_SHIFT, VK_MENU) down: the messages go to
+    // the control with the focus and through the dialog manager, as the keyboard's would.
+    void pressKey(WORD key, const std::vector<BYTE>& held = {}) const;
+    // Clicks the button as a mouse click would.
+    void click(const char* button) const;
+
+    GameFolder folder;
+    RecordedBoxes boxes;
+    std::unique_ptr<SystemServices> system;
+    std::unique_ptr<Form1> form;
+};
+
+// The designer name of the control with the focus, or "" for none of the window's controls.
+std::string FocusName(const Form1& form);
+
+std::wstring TextOf(HWND window);
+std::wstring ClassOf(HWND window);
+// A window's place in its parent's client area.
+RECT PlaceOf(HWND window);
+
+// The eight game files, each with bytes of its own.
+std::map<std::string, std::string> WriteGameFiles();
+// The forty backups of the backup folder, each with bytes of its own.
+std::map<std::string, std::string> WriteAllBackups();
+// The bytes of every file of the game folder, leaving out the backup folder.
+std::map<std::string, std::string> GameFolderFiles();
+// The bytes of every backup, by backup name.
+std::map<std::string, std::string> Backups();
+// The slot's (game file, backup name) pairs.
+std::vector<SlotFile> FilesOf(int slot);
+
+} // namespace quorvale::test
