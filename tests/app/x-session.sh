@@ -44,6 +44,13 @@ quorvale_start() {
     quorvale=$!
     window=$(find_window Quorvale)
     [ -n "$window" ] || fail "no window titled Quorvale"
+    find_client_area
+}
+
+# Where the client area begins in the program's X window, which click counts from: with no window
+# manager, at its corner. A script whose program draws its own frame redefines this.
+find_client_area() {
+    client_left=0 client_top=0
 }
 
 quorvale_stop() {
@@ -59,9 +66,9 @@ find_window() {
         head -n 1 || true
 }
 
-# Clicks the main window at `$1`, `$2`.
+# Clicks the main window at `$1`, `$2` in its client area.
 click() {
-    xdotool mousemove --window "$window" "$1" "$2" click 1
+    xdotool mousemove --window "$window" $((client_left + $1)) $((client_top + $2)) click 1
 }
 
 # The visible window of the program titled `$1` that is not its main window.

@@ -20,6 +20,16 @@ wine_session_start() {
     (cd "$work" && "$wine" "$probe" geometry "no such window" </dev/null >/dev/null 2>&1 || true)
 }
 
+# Wine with no window manager, as the prefix is set, draws the window's frame into its X window:
+# the client area begins where Windows puts it in the window.
+find_client_area() {
+    local geometry outer_left outer_top
+    geometry=$("$wine" "$probe" geometry Quorvale) || fail "Windows knows no window titled Quorvale"
+    read -r outer_left outer_top _ < <(sed -n 's/^outer //p' <<<"$geometry")
+    read -r client_left client_top _ < <(sed -n 's/^client //p' <<<"$geometry")
+    client_left=$((client_left - outer_left)) client_top=$((client_top - outer_top))
+}
+
 # Ends the session, with any stand-in game still held, and then its X server.
 wine_session_end() {
     quorvale_stop
