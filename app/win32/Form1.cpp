@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 namespace quorvale {
 namespace {
@@ -304,8 +305,12 @@ void Form1::click(int id) {
     const std::size_t row = id == IDCANCEL ? RowOfRole(ButtonRole::Cancel)
                                            : static_cast<std::size_t>(id - kFirstControlId);
     const auto layout = Form1Layout();
-    if (row < layout.size() && services_ != nullptr)
-        PerformClick(layout[row], *services_);
+    // A box of a click runs a message loop of its own, which would hand it a click that waited
+    // for the window; like any modal box, it takes none, so that no two clicks overlap.
+    if (row >= layout.size() || services_ == nullptr || std::exchange(clicking_, true))
+        return;
+    PerformClick(layout[row], *services_);
+    clicking_ = false;
 }
 
 // The Load event: the window is centred before it is first shown, so it never moves in sight.

@@ -67,6 +67,7 @@ private:
     HWND window_ = nullptr;
     std::vector<HWND> controls_; // in table order
     std::unique_ptr<WindowServices> services_;
+    bool clicking_ = false;
 };
 
 // Runs the program: the window over `system`, shown with `showCommand`, until it is closed.

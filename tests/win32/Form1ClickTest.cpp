@@ -63,17 +63,47 @@ int PaintedPercent(HWND bar, const std::vector<COLORREF>& empty) {
     return static_cast<int>(filled * 100 / row.size());
 }
 
-// At each pause of a transfer, keeps the bar's value and how far its painted fill reaches.
+// Every position the bar is sent, in order.
+class SentPositions {
+public:
+    explicit SentPositions(HWND bar)
+        : bar_(bar) {
+        ::SetWindowSubclass(bar_, Record, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+    SentPositions(const SentPositions&) = delete;
+    SentPositions& operator=(const SentPositions&) = delete;
+    ~SentPositions() { ::RemoveWindowSubclass(bar_, Record, 0); }
+
+    std::vector<int> positions;
+
+private:
+    static LRESULT CALLBACK Record(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR /*id*/, DWORD_PTR self) {
+        if (message == PBM_SETPOS)
+            reinterpret_cast<SentPositions*>(self)->positions.push_back(static_cast<int>(wParam));
+        return ::DefSubclassProc(bar, message, wParam, lParam);
+    }
+
+    HWND bar_;
+};
+
+// At each pause of a transfer, keeps the bar's value, how far its painted fill reaches, and the
+// last two positions it was sent.
 class WatchedPauses : public RecordingSystem {
 public:
     HWND bar = nullptr;
     std::vector<COLORREF> empty;
+    std::unique_ptr<SentPositions> sent;
     std::vector<int> values;
     std::vector<int> painted;
+    std::vector<std::pair<int, int>> lastSent;
 
     void pause() override {
         values.push_back(Position(bar));
         painted.push_back(PaintedPercent(bar, empty));
+        const std::vector<int>& positions = sent->positions;
+        lastSent.emplace_back(positions.size() < 2 ? -1 : positions[positions.size() - 2],
+                              positions.empty() ? -1 : positions.back());
         RecordingSystem::pause();
     }
 };
@@ -170,6 +200,7 @@ TEST(Form1ClickTest, transferPaintsEachProgressStepAtOnce) {
     fs::create_directory(BackupFolder());
     pauses.bar = window.control("ProgressBar1");
     pauses.empty = PaintedRow(pauses.bar);
+    pauses.sent = std::make_unique<SentPositions>(pauses.bar);
 
     window.click("Command12");
 
@@ -178,6 +209,10 @@ TEST(Form1ClickTest, transferPaintsEachProgressStepAtOnce) {
     for (std::size_t step = 0; step < 4; ++step) {
         const int value = pauses.values[step];
         EXPECT_NEAR(pauses.painted[step], value, 10) << "at " << value;
+        // A themed bar glides up to a higher position but drops to a lower one at once: so each
+        // value is reached from above.
+        EXPECT_EQ(pauses.lastSent[step].second, value);
+        EXPECT_GT(pauses.lastSent[step].first, value);
     }
     EXPECT_EQ(Position(pauses.bar), 0);
     EXPECT_EQ(PaintedPercent(pauses.bar, pauses.empty), 0);
@@ -231,6 +266,28 @@ TEST(Form1ClickTest, backupFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn) {
 
     window.click("Command1");
     EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"start uo.exe 4"});
+}
+
+// The question's box hands the clicks that waited for the window to their buttons; none of them
+// runs inside the transfer that asks.
+TEST(Form1ClickTest, clicksThatReachTheWindowWhileItsBoxIsOpenAreNotTaken) {
+    WindowUnderTest window;
+    const Files gameFiles = test::WriteGameFiles();
+    window.boxes.answers = {IDOK};
+    window.boxes.whileShown = [&window] {
+        for (const char* button : {"Command13", "Command4", "Command1", "Command22"})
+            ::SendMessageW(window.control(button), BM_CLICK, 0, 0);
+    };
+
+    window.click("Command12");
+
+    EXPECT_EQ(window.boxes.shown.size(), 1U);
+    EXPECT_TRUE(window.recording().processCalls.empty());
+    Files expected;
+    for (const SlotFile& file : test::FilesOf(1))
+        expected[file.backupName] = gameFiles.at(file.gameFile);
+    EXPECT_EQ(Backups(), expected);
+    EXPECT_EQ(GameFolderFiles(), gameFiles);
 }
 
 TEST(Form1ClickTest, restoreOfASlotNeverSavedWarnsInABoxTitledQuorvale) {

@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 
 int RecordedBoxes::show(HWND /*owner*/, const MessageBoxContent& box) {
     shown.push_back(box);
+    if (whileShown)
+        whileShown();
     if (answers.empty())
         return IDOK;
     const int answer = answers.front();

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@ class RecordedBoxes : public MessageBoxes {
 public:
     std::deque<int> answers;
     std::vector<MessageBoxContent> shown;
+    // Runs while a box is shown, as the box's own message loop would run what waits for it.
+    std::function<void()> whileShown;
 
     int show(HWND owner, const MessageBoxContent& box) override;
 };

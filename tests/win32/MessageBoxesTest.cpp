@@ -1,0 +1,137 @@
+#include "MessageBoxes.h"
+
+#include "Form1TestSupport.h"
+#include "TransferSlot.h"
+#include "WindowServices.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace quorvale {
+namespace {
+
+using test::TextOf;
+using test::WindowUnderTest;
+
+// What a real message box showed, read from inside it once it is active.
+struct SeenBox {
+    std::wstring title;
+    bool ownerDisabled = false;
+    bool owned = false;
+    std::vector<std::wstring> buttons; // OK, Cancel: the texts of those there
+    LRESULT defaultButton = 0;
+};
+
+// Watches this thread for the next message box to become active, reads it, then hands it
+// `answer`: posted to the box, so that its own loop takes it as a click or a close would come.
+class BoxWatch {
+public:
+    BoxWatch(HWND owner, std::function<void(HWND)> answer)
+        : owner_(owner)
+        , answer_(std::move(answer))
+        , hook_(::SetWindowsHookExW(WH_CBT, Watch, nullptr, ::GetCurrentThreadId())) {
+        current_ = this;
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+    ~BoxWatch() {
+        ::UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+
+    SeenBox seen;
+    bool active = false;
+
+private:
+    static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
+        BoxWatch* watch = current_;
+        if (code == HCBT_ACTIVATE && watch != nullptr && !watch->active) {
+            watch->active = true;
+            watch->read(reinterpret_cast<HWND>(wParam));
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    void read(HWND box) {
+        seen.title = TextOf(box);
+        seen.owned = ::GetWindow(box, GW_OWNER) == owner_;
+        seen.ownerDisabled = !::IsWindowEnabled(owner_);
+        for (const int id : {IDOK, IDCANCEL}) {
+            if (const HWND button = ::GetDlgItem(box, id))
+                seen.buttons.push_back(TextOf(button));
+        }
+        seen.defaultButton = LOWORD(::SendMessageW(box, DM_GETDEFID, 0, 0));
+        answer_(box);
+    }
+
+    static inline BoxWatch* current_ = nullptr;
+    HWND owner_;
+    std::function<void(HWND)> answer_;
+    HHOOK hook_;
+};
+
+// The window's services with the real boxes.
+struct RealBoxes {
+    explicit RealBoxes(const WindowUnderTest& window)
+        : services(window.form->handle(), window.control("ProgressBar1"), boxes, *window.system) {}
+
+    MessageBoxes boxes;
+    WindowServices services;
+};
+
+void Close(HWND box) {
+    ::PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
+void ClickOk(HWND box) {
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+}
+
+TEST(MessageBoxesTest, questionIsModalOverTheWindowWithOkTheDefaultAndCancel) {
+    const WindowUnderTest window;
+    RealBoxes real(window);
+    BoxWatch watch(window.form->handle(), ClickOk);
+
+    EXPECT_EQ(
+        real.services.askUser(kMissingFolderPrompt, kAskStyleOkCancelCritical, kMissingFolderTitle),
+        kAnswerOk);
+
+    ASSERT_TRUE(watch.active);
+    EXPECT_EQ(watch.seen.title, L"Error Reading Disk");
+    EXPECT_TRUE(watch.seen.owned);
+    EXPECT_TRUE(watch.seen.ownerDisabled);
+    EXPECT_EQ(watch.seen.buttons, (std::vector<std::wstring>{L"OK", L"Cancel"}));
+    EXPECT_EQ(watch.seen.defaultButton, IDOK);
+    EXPECT_TRUE(::IsWindowEnabled(window.form->handle()));
+}
+
+TEST(MessageBoxesTest, closingTheQuestionAnswersCancel) {
+    const WindowUnderTest window;
+    RealBoxes real(window);
+    const BoxWatch watch(window.form->handle(), Close);
+
+    EXPECT_EQ(
+        real.services.askUser(kMissingFolderPrompt, kAskStyleOkCancelCritical, kMissingFolderTitle),
+        kAnswerCancel);
+    EXPECT_TRUE(watch.active);
+}
+
+TEST(MessageBoxesTest, reportAndFailureAreBoxesWithOkAloneTitledQuorvale) {
+    const WindowUnderTest window;
+    RealBoxes real(window);
+    for (const bool failure : {false, true}) {
+        const BoxWatch watch(window.form->handle(), Close);
+        if (failure)
+            real.services.showFailure("Failure 75: Path/File access error");
+        else
+            real.services.warn("Some files of Character 1 were not saved", kProgramTitle);
+        ASSERT_TRUE(watch.active);
+        EXPECT_EQ(watch.seen.title, L"Quorvale");
+        EXPECT_TRUE(watch.seen.owned);
+        EXPECT_EQ(watch.seen.buttons, std::vector<std::wstring>{L"OK"});
+    }
+}
+
+} // namespace
+} // namespace quorvale
