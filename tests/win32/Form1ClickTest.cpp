@@ -340,18 +340,26 @@ TEST(Form1ClickTest, exitEndsTheProgramAtOnce) {
     EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"end"});
 }
 
+// By its close box, or by Alt+F4, which the window menu offers.
 TEST(Form1ClickTest, closingTheWindowEndsTheProgramWithNoQuestion) {
-    const WindowUnderTest window;
-    test::WriteGameFiles();
-    const Files before = Snapshot();
+    for (const bool closeBox : {true, false}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Alt+F4");
+        const WindowUnderTest window;
+        test::WriteGameFiles();
+        const Files before = Snapshot();
 
-    ::SendMessageW(window.form->handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (closeBox)
+            ::SendMessageW(window.form->handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        else
+            window.pressKey(VK_F4, {VK_MENU});
+        window.processMessages();
 
-    EXPECT_TRUE(window.processMessages()) << "the program is asked to quit";
-    EXPECT_EQ(window.form->handle(), nullptr);
-    EXPECT_TRUE(window.boxes.shown.empty());
-    EXPECT_TRUE(window.recording().processCalls.empty());
-    EXPECT_EQ(Snapshot(), before);
+        EXPECT_TRUE(window.quitAsked);
+        EXPECT_EQ(window.form->handle(), nullptr);
+        EXPECT_TRUE(window.boxes.shown.empty());
+        EXPECT_TRUE(window.recording().processCalls.empty());
+        EXPECT_EQ(Snapshot(), before);
+    }
 }
 
 // A click lands on whatever lies under the mouse: for the labels, the frames, the picture and the

@@ -44,6 +44,8 @@ WindowUnderTest::WindowUnderTest(std::unique_ptr<SystemServices> givenSystem)
     form->show(SW_SHOWNORMAL);
     ::SetForegroundWindow(form->handle());
     processMessages();
+    // A window of an earlier test may have asked to quit as it went.
+    quitAsked = false;
     if (::GetForegroundWindow() != form->handle())
         throw std::runtime_error("the window did not become active");
 }
@@ -55,16 +57,14 @@ HWND WindowUnderTest::control(const char* name) const {
     return found;
 }
 
-bool WindowUnderTest::processMessages() const {
-    bool quit = false;
+void WindowUnderTest::processMessages() const {
     MSG message{};
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT)
-            quit = true;
+            quitAsked = true;
         else
             form->dispatch(message);
     }
-    return quit;
 }
 
 void WindowUnderTest::pressKey(WORD key, const std::vector<BYTE>& held) const {

@@ -62,9 +62,9 @@ struct WindowUnderTest {
     HWND control(const char* name) const;
     RecordingSystem& recording() const { return dynamic_cast<RecordingSystem&>(*system); }
 
-    // Handles every message waiting, through the window's own dispatch as its message loop does;
-    // tells whether the program was asked to quit.
-    bool processMessages() const;
+    // Handles every message waiting, through the window's own dispatch as its message loop does,
+    // and notes whether the program was asked to quit.
+    void processMessages() const;
     // Presses and releases `key` with the keys `held` (VK_SHIFT, VK_MENU) down: the messages go to
     // the control with the focus and through the dialog manager, as the keyboard's would.
     void pressKey(WORD key, const std::vector<BYTE>& held = {}) const;
@@ -72,6 +72,7 @@ struct WindowUnderTest {
     void click(const char* button) const;
 
     GameFolder folder;
+    mutable bool quitAsked = false;
     RecordedBoxes boxes;
     std::unique_ptr<SystemServices> system;
     std::unique_ptr<Form1> form;

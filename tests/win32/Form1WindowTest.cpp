@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <uxtheme.h>
 
 namespace quorvale {
 namespace {
@@ -33,10 +34,10 @@ PixelRect FromRect(const RECT& rect) {
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// The DPI that the test's wine prefix was given, or 0 when the test was not told.
-int PrefixDpi() {
-    const char* given = std::getenv("QUORVALE_TEST_DPI"); // NOLINT(concurrency-mt-unsafe)
-    return given ? std::atoi(given) : 0;
+// What the test was told of its wine prefix, or "" when it was not.
+std::string PrefixSetting(const char* name) {
+    const char* given = std::getenv(name); // NOLINT(concurrency-mt-unsafe)
+    return given ? given : "";
 }
 
 // Sizes worked out by hand from the twips of the design, at the two densities the tests run at.
@@ -154,11 +155,15 @@ LONG_PTR StyleOf(HWND window) {
     return ::GetWindowLongPtrW(window, GWL_STYLE);
 }
 
-TEST(Form1WindowTest, runsAtTheDpiOfItsWinePrefix) {
-    if (PrefixDpi() == 0)
-        GTEST_SKIP() << "QUORVALE_TEST_DPI does not say which DPI the wine prefix was given";
+TEST(Form1WindowTest, runsAtTheDpiAndInTheLookOfItsWinePrefix) {
+    const std::string dpi = PrefixSetting("QUORVALE_TEST_DPI");
+    const std::string look = PrefixSetting("QUORVALE_TEST_LOOK");
+    if (dpi.empty() || look.empty())
+        GTEST_SKIP()
+            << "QUORVALE_TEST_DPI and QUORVALE_TEST_LOOK do not say how the wine prefix is";
     const WindowUnderTest window;
-    EXPECT_EQ(window.form->dpi(), PrefixDpi());
+    EXPECT_EQ(window.form->dpi(), std::stoi(dpi));
+    EXPECT_EQ(::IsAppThemed() != FALSE, look == "styled");
 }
 
 TEST(Form1WindowTest, hasItsTitleAFixedSingleBorderAndItsClientSize) {
@@ -212,6 +217,24 @@ TEST(Form1WindowTest, opensCentredOnTheWholeScreenByItsOuterSize) {
     // An edge on a half pixel goes to the pixel before it.
     EXPECT_EQ(outer.left, (screenWidth - (outer.right - outer.left)) / 2);
     EXPECT_EQ(outer.top, (screenHeight - (outer.bottom - outer.top)) / 2);
+}
+
+TEST(Form1WindowTest, minimizedAndRestoredKeepsItsPlaceAndSize) {
+    const WindowUnderTest window;
+    const HWND form = window.form->handle();
+    RECT before{};
+    ::GetWindowRect(form, &before);
+
+    ::SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    window.processMessages();
+    EXPECT_TRUE(::IsIconic(form));
+    ::SendMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
+    window.processMessages();
+
+    RECT after{};
+    ::GetWindowRect(form, &after);
+    EXPECT_FALSE(::IsIconic(form));
+    EXPECT_EQ(FromRect(after), FromRect(before));
 }
 
 TEST(Form1WindowTest, everyControlStandsWhereItsRowSays) {
