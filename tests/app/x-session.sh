@@ -1,12 +1,15 @@
 # Shared by the tests that run the built program in a real X server: the server, a window manager,
-# the program in a game folder, its windows and where they stand, and waiting for what they do. The script that sources this sets
-# `program` (the built executable) and `work` (a private folder), and calls x_session_end on exit.
+# the program in a game folder, its windows and boxes and where they stand, and waiting for what
+# they do. The script that sources this sets `program` (the built executable) and `work` (a
+# private folder), and calls x_session_end on exit. It may set `launcher` to the command that the
+# program runs under (wine, for a Windows program), and defines box_text when it reads boxes.
 
 xvfb=
 window_manager=
 watcher=
 quorvale=
 window=
+launcher=()
 readonly screen_width=1024 screen_height=768
 
 fail() {
@@ -143,10 +146,17 @@ check_centred() {
 quorvale_start() {
     local folder=$1
     shift
-    (cd "$folder" && QT_QPA_PLATFORM=xcb exec "$program" "$@") &
+    (cd "$folder" && QT_QPA_PLATFORM=xcb exec "${launcher[@]}" "$program" "$@") &
     quorvale=$!
     window=$(find_window Quorvale)
     [ -n "$window" ] || fail "no window titled Quorvale"
+    find_client_area
+}
+
+# Where the client area begins in the program's X window, which click counts from: with no window
+# manager, at its corner. A script whose program draws its own frame redefines this.
+find_client_area() {
+    client_left=0 client_top=0
 }
 
 quorvale_stop() {
@@ -162,9 +172,71 @@ find_window() {
         head -n 1 || true
 }
 
-# Clicks the main window at `$1`, `$2`.
+# Clicks the main window at `$1`, `$2` in its client area.
 click() {
-    xdotool mousemove --window "$window" "$1" "$2" click 1
+    xdotool mousemove --window "$window" $((client_left + $1)) $((client_top + $2)) click 1
+}
+
+# The visible window of the program titled `$1` that is not its main window.
+box_window() {
+    xdotool search --all --onlyvisible --pid "$quorvale" --name "^$1\$" 2>/dev/null |
+        grep -vx "$window" | head -n 1 || true
+}
+
+# Waits for the box titled `$1`, checks that it says `$2`, and answers it with Return. The script
+# gives `box_text TITLE`: the title and the texts of the box that the program shows, one a line.
+answer_box() {
+    local title=$1 text=$2 box said
+    wait_for 'box=$(box_window "$title"); [ -n "$box" ]'
+    said=$(box_text "$title") || fail "the box titled $title cannot be read"
+    [ "$said" = "$title"$'\n'"$text" ] || fail "the box says: $(echo "$said" | tr '\n' '|')"
+    xdotool windowfocus --sync "$box" key Return
+    wait_for '[ -z "$(box_window "$title")" ]'
+}
+
+## The game folder and the window of the program.
+
+readonly game_files=(uo.cfg macros.txt desktop.uo1 desktop.uo2 desktop.uo3 desktop.uo4 desktop.uo5
+    skillgrp.mul)
+readonly missing_folder_question="The Quorvale Directory was not found in your UO directory, press \
+OK to create it."
+
+# The four game files of slot `$1` in transfer order.
+slot_files() {
+    echo uo.cfg macros.txt "desktop.uo$((($1 - 1) % 5 + 1))" skillgrp.mul
+}
+
+# Writes the game's eight files into the folder `$1`, each with bytes of its own.
+make_game_files() {
+    mkdir -p "$1"
+    local file
+    for file in "${game_files[@]}"; do
+        printf "the game's own %s\n" "$file" >"$1/$file"
+    done
+}
+
+# The centre of the button of slot `$2` for `$1` (save or restore), as x and y in the window. The
+# buttons are 49 by 25 pixels; slot 1's Save button stands at 96, 16, its Restore button 48 to the
+# right, each row 24 below the one before, and slots 6 to 10 200 to the right of slots 1 to 5.
+button_centre() {
+    local x=$(($2 <= 5 ? 96 : 296)) y=$((16 + ($2 - 1) % 5 * 24))
+    [ "$1" = save ] || x=$((x + 48))
+    echo $((x + 24)) $((y + 12))
+}
+
+click_slot() {
+    click $(button_centre "$1" "$2")
+}
+
+# Clicks Run: the button stands at 408, 112 and is 65 by 25 pixels.
+click_run() {
+    click 440 124
+}
+
+check_alive() {
+    kill -0 "$quorvale" 2>/dev/null || fail "the program has ended"
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' ||
+        fail "its window is no longer shown"
 }
 
 x_session_end() {

@@ -1,0 +1,144 @@
+// Reads from outside what another program shows, for the tests that drive Quorvale.exe under wine
+// with X input: X tells a window's title and place but not the texts of a message box, and not
+// where Windows thinks the window's frame is. Run in the same wine prefix as the program.
+//
+// Usage: window_probe texts TITLE      the title and the texts of the visible message box TITLE,
+//                                      one a line
+//        window_probe geometry TITLE   of the visible window TITLE that is not a dialog box, in
+//                                      pixels: "screen W H", "outer L T W H" (the window with its
+//                                      frame) and "client L T W H" (on the screen), one a line
+// Ends with 1 when no such window is shown.
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+constexpr UINT kAnswerWithin = 5000; // ms: a box answers at once; a program that is busy may not
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+// The dialog manager's class, which every message box has.
+bool IsDialog(HWND window) {
+    return ClassOf(window) == L"#32770";
+}
+
+// The title of a top-level window, which the system holds: a program that is busy need not answer.
+std::wstring TitleOf(HWND window) {
+    wchar_t title[256] = {};
+    ::GetWindowTextW(window, title, static_cast<int>(std::size(title)));
+    return title;
+}
+
+// The text of a control of another process, which only the control holds and is asked for.
+std::wstring TextOf(HWND window) {
+    DWORD_PTR length = 0;
+    if (::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerWithin,
+                              &length) == 0)
+        return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (::SendMessageTimeoutW(window, WM_GETTEXT, text.size(),
+                              reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                              kAnswerWithin, &copied) == 0)
+        return {};
+    text.resize(copied);
+    return text;
+}
+
+struct Search {
+    std::wstring title;
+    bool dialog = false;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK TakeIfWanted(HWND window, LPARAM searchAddress) {
+    auto& search = *reinterpret_cast<Search*>(searchAddress);
+    if (::IsWindowVisible(window) && IsDialog(window) == search.dialog &&
+        TitleOf(window) == search.title)
+        search.found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows(const std::wstring& title, bool dialog) {
+    Search search{title, dialog, {}};
+    ::EnumWindows(TakeIfWanted, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK TakeChild(HWND child, LPARAM childrenAddress) {
+    reinterpret_cast<std::vector<HWND>*>(childrenAddress)->push_back(child);
+    return TRUE;
+}
+
+void Print(const std::wstring& text) {
+    std::string bytes(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.data(),
+                                                                     static_cast<int>(text.size()),
+                                                                     nullptr, 0, nullptr, nullptr)),
+                      '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                          static_cast<int>(bytes.size()), nullptr, nullptr);
+    bytes += '\n';
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+                &written, nullptr);
+}
+
+// The box's title, then the text of each of its labels that has one, in the order of its
+// children: the icon is a label without text.
+int PrintTexts(const std::wstring& title) {
+    const std::vector<HWND> boxes = TopLevelWindows(title, true);
+    if (boxes.empty())
+        return 1;
+    std::vector<HWND> children;
+    ::EnumChildWindows(boxes.front(), TakeChild, reinterpret_cast<LPARAM>(&children));
+    Print(title);
+    for (HWND child : children) {
+        const std::wstring text = ClassOf(child) == L"Static" ? TextOf(child) : std::wstring();
+        if (!text.empty())
+            Print(text);
+    }
+    return 0;
+}
+
+std::wstring Geometry(int left, int top, int width, int height) {
+    return std::to_wstring(left) + L' ' + std::to_wstring(top) + L' ' + std::to_wstring(width) +
+           L' ' + std::to_wstring(height);
+}
+
+int PrintGeometry(const std::wstring& title) {
+    const std::vector<HWND> windows = TopLevelWindows(title, false);
+    if (windows.empty())
+        return 1;
+    HWND window = windows.front();
+    RECT outer{};
+    RECT client{};
+    ::GetWindowRect(window, &outer);
+    ::GetClientRect(window, &client);
+    POINT clientOrigin{0, 0};
+    ::ClientToScreen(window, &clientOrigin);
+    Print(L"screen " + std::to_wstring(::GetSystemMetrics(SM_CXSCREEN)) + L' ' +
+          std::to_wstring(::GetSystemMetrics(SM_CYSCREEN)));
+    Print(L"outer " +
+          Geometry(outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top));
+    Print(L"client " + Geometry(clientOrigin.x, clientOrigin.y, client.right, client.bottom));
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    // Places in pixels of the screen, as the program itself, being aware of the DPI, sees them.
+    ::SetProcessDPIAware();
+    const std::wstring command = argc == 3 ? argv[1] : L"";
+    if (command == L"texts")
+        return PrintTexts(argv[2]);
+    if (command == L"geometry")
+        return PrintGeometry(argv[2]);
+    Print(L"usage: window_probe texts|geometry TITLE");
+    return 2;
+}
