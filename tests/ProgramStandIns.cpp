@@ -15,22 +15,17 @@ namespace quorvale::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The tests change the environment on their one thread, before any program is started.
-std::optional<std::string> Variable(const std::string& name) {
+std::optional<std::string> ReadVariable(const std::string& name) {
     const char* value = std::getenv(name.c_str()); // NOLINT(concurrency-mt-unsafe)
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void SetVariable(const std::string& name, const std::optional<std::string>& value) {
+void WriteVariable(const std::string& name, const std::optional<std::string>& value) {
     if (value)
         ::setenv(name.c_str(), value->c_str(), 1); // NOLINT(concurrency-mt-unsafe)
     else
         ::unsetenv(name.c_str()); // NOLINT(concurrency-mt-unsafe)
 }
-
-} // namespace
 
 void WriteScript(const fs::path& path, const std::string& body) {
     WriteFile(path, "#!/bin/sh\n" + body + "\n");
@@ -50,20 +45,6 @@ std::vector<std::string> LinesOnceThere(const fs::path& path, std::size_t count)
         }
     }
     return lines;
-}
-
-ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
-    : name_(std::move(name))
-    , saved_(Variable(name_)) {
-    SetVariable(name_, value);
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    SetVariable(name_, saved_);
-}
-
-std::string InFrontOfPath(const fs::path& folder) {
-    return fs::absolute(folder).string() + ":" + Variable("PATH").value_or("");
 }
 
 ProgramRun RunProgram(const std::vector<std::string>& arguments) {

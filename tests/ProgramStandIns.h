@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedEnvironment.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,29 +15,6 @@ void WriteScript(const std::filesystem::path& path, const std::string& body);
 // The lines of `path` once it holds at least `count` of them, waiting up to five seconds: a
 // program started a moment ago writes it on its own time.
 std::vector<std::string> LinesOnceThere(const std::filesystem::path& path, std::size_t count);
-
-// Sets the environment variable `name` for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const std::string& value);
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment();
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
-};
-
-// Sets PATH for the life of the object.
-class ScopedPath : public ScopedEnvironment {
-public:
-    explicit ScopedPath(const std::string& value)
-        : ScopedEnvironment("PATH", value) {}
-};
-
-// PATH with `folder` in front.
-std::string InFrontOfPath(const std::filesystem::path& folder);
 
 // What a program run to its end gave: its exit status (128 and the number of the signal that
 // ended it, as a shell gives it) and what it wrote to its standard output.

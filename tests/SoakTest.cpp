@@ -114,8 +114,7 @@ TEST(SoakTest, tenThousandTransfersKeepEveryFileExactAndLeakNothing) {
     const test::TestFolder folder;
     fs::create_directory("Quorvale");
     Soak soak(20261220);
-    for (const char* name : {"uo.cfg", "macros.txt", "desktop.uo1", "desktop.uo2", "desktop.uo3",
-                             "desktop.uo4", "desktop.uo5", "skillgrp.mul"})
+    for (const std::string& name : test::GameFiles())
         soak.writeGameFile(name);
     for (int number = 1; number <= CharacterSlot::kCount; ++number)
         soak.transfer(number, TransferDirection::Save);

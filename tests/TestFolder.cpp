@@ -1,5 +1,6 @@
 #include "TestFolder.h"
 
+#include "CharacterSlot.h"
 #include "Failure.h"
 
 #include <algorithm>
@@ -264,5 +265,16 @@ FatDisk::~FatDisk() {
 }
 
 #endif
+
+std::vector<std::string> GameFiles() {
+    std::vector<std::string> files;
+    for (int slot = 1; slot <= CharacterSlot::kCount; ++slot) {
+        for (const SlotFile& file : SlotFileSet(CharacterSlot(slot)).files()) {
+            if (std::ranges::find(files, file.gameFile) == files.end())
+                files.push_back(file.gameFile);
+        }
+    }
+    return files;
+}
 
 } // namespace quorvale::test

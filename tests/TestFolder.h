@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,6 +42,16 @@ int FailureOf(const std::function<void()>& work);
 
 // Bytes of `size`, different for every `seed`.
 std::string Bytes(std::size_t size, unsigned seed);
+
+// The game's eight settings files as the slots name them, each once, in the order the slots meet
+// them.
+std::vector<std::string> GameFiles();
+
+// Thrown by a test's services where the real ones would end the process, so that the test
+// process lives on.
+struct ProgramEnded : std::exception {
+    const char* what() const noexcept override { return "the program ends here"; }
+};
 
 #ifndef _WIN32
 // What follows acts on POSIX users and mounts, which have no Windows counterpart.

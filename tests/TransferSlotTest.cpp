@@ -28,7 +28,6 @@ using Events = std::vector<std::string>;
 const std::string kSeparator(1, kPathSeparator);
 
 // Thrown in place of ending the program, so that a test sees where the transfer stopped.
-struct ProgramEnded {};
 
 // Makes the real copies in the current folder and records every call in order, with answers to
 // the question set beforehand and chosen copies failing with chosen numbers. `whileAsking` runs
@@ -78,12 +77,9 @@ public:
     }
     [[noreturn]] void endProgram() override {
         events.emplace_back("end");
-        throw ProgramEnded();
+        throw test::ProgramEnded();
     }
 };
-
-const char* const kGameFiles[] = {"uo.cfg",      "macros.txt",  "desktop.uo1", "desktop.uo2",
-                                  "desktop.uo3", "desktop.uo4", "desktop.uo5", "skillgrp.mul"};
 
 std::string Backup(int slot, const std::string& gameFile) {
     return "Quorvale" + kSeparator + "character" + std::to_string(slot) + gameFile;
@@ -118,7 +114,7 @@ std::vector<std::string> Copies(int slot, const std::string& desktopFile,
 class TransferSlotTest : public testing::Test {
 protected:
     void writeGameFiles(unsigned seed) {
-        for (const char* file : kGameFiles)
+        for (const std::string& file : test::GameFiles())
             WriteFile(file, test::Bytes(1000 + seed, seed) + file);
     }
     void transfer(int slot, TransferDirection direction) {
@@ -162,7 +158,7 @@ TEST_F(TransferSlotTest, saveWithoutBackupFolderEndsTheProgramOnCancelAndWritesN
     const auto before = Snapshot();
     services.answers = {kAnswerCancel};
 
-    EXPECT_THROW(transfer(2, TransferDirection::Save), ProgramEnded);
+    EXPECT_THROW(transfer(2, TransferDirection::Save), test::ProgramEnded);
 
     EXPECT_EQ(
         services.events,
@@ -388,7 +384,7 @@ TEST_F(TransferSlotTest, slotsOneAndSixShareTheGameDesktopFileButKeepTheirOwnBac
 
     // Slot 6's save wrote its own four backups from the changed game files and nothing else.
     auto expected = afterSlot1;
-    for (const char* file : kGameFiles)
+    for (const std::string& file : test::GameFiles())
         expected[file] = afterSlot6.at(file);
     for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo1", "skillgrp.mul"})
         expected["Quorvale/character6" + file] = afterSlot6.at(file);
@@ -417,7 +413,7 @@ TEST_F(TransferSlotTest, saveThenRestoreOfTheSameSlotLeavesTheGameFilesAsTheyWer
     transfer(9, TransferDirection::Restore);
 
     EXPECT_EQ(Snapshot(), saved);
-    for (const char* file : kGameFiles)
+    for (const std::string& file : test::GameFiles())
         EXPECT_EQ(ReadFile(file), game.at(file));
 }
 

@@ -10,6 +10,7 @@ namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Backups;
 using test::GameFolderFiles;
 using test::RecordedBoxes;
 using test::RecordingSystem;
@@ -18,14 +19,6 @@ using test::WindowUnderTest;
 
 void Click(const WindowUnderTest& window, const char* button) {
     QTest::mouseClick(&window.control(button), Qt::LeftButton);
-}
-
-// The backup folder's files, by backup name.
-std::map<std::string, std::string> Backups() {
-    std::map<std::string, std::string> backups;
-    for (const auto& [name, bytes] : Snapshot(BackupFolder()))
-        backups[(fs::path(BackupFolder()) / name).string()] = bytes;
-    return backups;
 }
 
 void CompareBox(const MessageBoxContent& box, QMessageBox::Icon icon, const QString& title,

@@ -2,6 +2,7 @@
 
 #include "CharacterSlot.h"
 #include "Form1.h"
+#include "FormTestSupport.h"
 #include "MessageBoxes.h"
 #include "SystemServices.h"
 #include "TestFolder.h"
@@ -27,21 +28,6 @@ public:
     QMessageBox::StandardButton show(QWidget* parent, const MessageBoxContent& box) override;
 };
 
-// Thrown where the real service would end the process, so that the test process lives on.
-struct ProgramEnded : std::exception {
-    const char* what() const noexcept override { return "the program ends here"; }
-};
-
-// The system with the start of the game and the end of the program recorded, as "start uo.exe 4"
-// and "end", instead of carried out. Everything else is real.
-class RecordingSystem : public SystemServices {
-public:
-    std::vector<std::string> processCalls;
-
-    std::int64_t startProgram(const std::string& command, int showMode) override;
-    [[noreturn]] void endProgram() override;
-};
-
 // A game folder of its own as the current directory, with the boxes answered by the test and the
 // real window over it, shown and active.
 struct WindowUnderTest {
@@ -63,16 +49,5 @@ struct WindowUnderTest {
     std::unique_ptr<SystemServices> system;
     std::unique_ptr<Form1> form;
 };
-
-// The eight game files, each with bytes of its own.
-std::map<std::string, std::string> WriteGameFiles();
-// The forty backups of the backup folder, each with bytes of its own.
-std::map<std::string, std::string> WriteAllBackups();
-
-// The bytes of every file below `folder`, leaving out the backup folder.
-std::map<std::string, std::string> GameFolderFiles();
-
-// The slot's (game file, backup name) pairs.
-std::vector<SlotFile> FilesOf(int slot);
 
 } // namespace quorvale::test

@@ -21,16 +21,6 @@ int RecordedBoxes::show(HWND /*owner*/, const MessageBoxContent& box) {
     return answer;
 }
 
-std::int64_t RecordingSystem::startProgram(const std::string& command, int showMode) {
-    processCalls.push_back("start " + command + " " + std::to_string(showMode));
-    return 1;
-}
-
-void RecordingSystem::endProgram() {
-    processCalls.emplace_back("end");
-    throw ProgramEnded();
-}
-
 GameFolder::GameFolder() {
     // A space, a Latin letter and a letter outside every ANSI code page.
     const fs::path game = folder_.path() / L"Ultima Online \u00e9\u2603";
@@ -117,52 +107,6 @@ RECT PlaceOf(HWND window) {
     ::GetWindowRect(window, &place);
     ::MapWindowPoints(HWND_DESKTOP, ::GetParent(window), reinterpret_cast<POINT*>(&place), 2);
     return place;
-}
-
-std::map<std::string, std::string> WriteGameFiles() {
-    std::map<std::string, std::string> files;
-    unsigned seed = 1;
-    for (const char* name : {"uo.cfg", "macros.txt", "desktop.uo1", "desktop.uo2", "desktop.uo3",
-                             "desktop.uo4", "desktop.uo5", "skillgrp.mul"}) {
-        files[name] = Bytes(100 + seed, seed);
-        WriteFile(name, files[name]);
-        ++seed;
-    }
-    return files;
-}
-
-std::map<std::string, std::string> WriteAllBackups() {
-    fs::create_directory(BackupFolder());
-    std::map<std::string, std::string> backups;
-    unsigned seed = 100;
-    for (int slot = 1; slot <= CharacterSlot::kCount; ++slot) {
-        for (const SlotFile& file : FilesOf(slot)) {
-            backups[file.backupName] = Bytes(50 + seed, seed);
-            WriteFile(file.backupName, backups[file.backupName]);
-            ++seed;
-        }
-    }
-    return backups;
-}
-
-std::map<std::string, std::string> GameFolderFiles() {
-    std::map<std::string, std::string> files = Snapshot(".");
-    std::erase_if(files, [](const auto& file) { return file.first.starts_with(BackupFolder()); });
-    return files;
-}
-
-std::map<std::string, std::string> Backups() {
-    std::map<std::string, std::string> backups;
-    if (!fs::is_directory(BackupFolder()))
-        return backups;
-    for (const auto& [name, bytes] : Snapshot(BackupFolder()))
-        backups[(fs::path(BackupFolder()) / name).string()] = bytes;
-    return backups;
-}
-
-std::vector<SlotFile> FilesOf(int slot) {
-    const auto files = SlotFileSet(CharacterSlot(slot)).files();
-    return {files.begin(), files.end()};
 }
 
 } // namespace quorvale::test

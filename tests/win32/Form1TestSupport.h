@@ -2,6 +2,7 @@
 
 #include "CharacterSlot.h"
 #include "Form1.h"
+#include "FormTestSupport.h"
 #include "MessageBoxes.h"
 #include "SystemServices.h"
 #include "TestFolder.h"
@@ -26,21 +27,6 @@ public:
     std::function<void()> whileShown;
 
     int show(HWND owner, const MessageBoxContent& box) override;
-};
-
-// Thrown where the real service would end the process, so that the test process lives on.
-struct ProgramEnded : std::exception {
-    const char* what() const noexcept override { return "the program ends here"; }
-};
-
-// The system with the start of the game and the end of the program recorded, as "start uo.exe 4"
-// and "end", instead of carried out. Everything else is real.
-class RecordingSystem : public SystemServices {
-public:
-    std::vector<std::string> processCalls;
-
-    std::int64_t startProgram(const std::string& command, int showMode) override;
-    [[noreturn]] void endProgram() override;
 };
 
 // A game folder of its own, named with letters beyond ASCII, as the current directory.
@@ -85,16 +71,5 @@ std::wstring TextOf(HWND window);
 std::wstring ClassOf(HWND window);
 // A window's place in its parent's client area.
 RECT PlaceOf(HWND window);
-
-// The eight game files, each with bytes of its own.
-std::map<std::string, std::string> WriteGameFiles();
-// The forty backups of the backup folder, each with bytes of its own.
-std::map<std::string, std::string> WriteAllBackups();
-// The bytes of every file of the game folder, leaving out the backup folder.
-std::map<std::string, std::string> GameFolderFiles();
-// The bytes of every backup, by backup name.
-std::map<std::string, std::string> Backups();
-// The slot's (game file, backup name) pairs.
-std::vector<SlotFile> FilesOf(int slot);
 
 } // namespace quorvale::test

@@ -1,5 +1,6 @@
 #include "Failure.h"
 #include "Process.h"
+#include "ScopedEnvironment.h"
 #include "TestFolder.h"
 #include "WindowsTestSupport.h"
 
@@ -54,28 +55,6 @@ int StartFailure(const std::string& command) {
     return test::FailureOf([&] { StartProgram(command, kShowNoActivate); });
 }
 
-// Sets PATH for the life of the object.
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::wstring& value)
-        : saved_(Current()) {
-        ::SetEnvironmentVariableW(L"PATH", value.c_str());
-    }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-    ~ScopedPath() { ::SetEnvironmentVariableW(L"PATH", saved_.c_str()); }
-
-    static std::wstring Current() {
-        std::wstring value(::GetEnvironmentVariableW(L"PATH", nullptr, 0), L'\0');
-        value.resize(
-            ::GetEnvironmentVariableW(L"PATH", value.data(), static_cast<DWORD>(value.size())));
-        return value;
-    }
-
-private:
-    std::wstring saved_;
-};
-
 class ProcessWindowsTest : public testing::Test {
 protected:
     test::TestFolder folder;
@@ -101,7 +80,7 @@ TEST_F(ProcessWindowsTest, startsTheGameOfTheCurrentFolderEachTimeWithNoArgument
 TEST_F(ProcessWindowsTest, aGameOnPathButNotInTheCurrentFolderIsNotStarted) {
     fs::create_directory("elsewhere");
     fs::copy_file(StandInGame(), "elsewhere\\uo.exe");
-    const ScopedPath path(fs::absolute("elsewhere").wstring() + L";" + ScopedPath::Current());
+    const test::ScopedPath path(test::InFrontOfPath("elsewhere"));
 
     EXPECT_EQ(StartFailure("uo.exe"), kFileNotFound);
 }
