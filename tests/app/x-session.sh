@@ -196,15 +196,9 @@ answer_box() {
 
 ## The game folder and the window of the program.
 
-readonly game_files=(uo.cfg macros.txt desktop.uo1 desktop.uo2 desktop.uo3 desktop.uo4 desktop.uo5
-    skillgrp.mul)
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/game-files.sh"
 readonly missing_folder_question="The Quorvale Directory was not found in your UO directory, press \
 OK to create it."
-
-# The four game files of slot `$1` in transfer order.
-slot_files() {
-    echo uo.cfg macros.txt "desktop.uo$((($1 - 1) % 5 + 1))" skillgrp.mul
-}
 
 # Writes the game's eight files into the folder `$1`, each with bytes of its own.
 make_game_files() {
