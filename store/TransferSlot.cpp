@@ -32,11 +32,6 @@ void TransferServices::pause() {
 
 namespace {
 
-struct PassedOver {
-    std::string gameFile;
-    std::string reason;
-};
-
 // Makes the backup folder and gives its failure, if any, for the copy tried again to judge:
 // another copy of the program, asked at the same time, may have made the folder meanwhile.
 std::exception_ptr CreateBackupFolder(TransferServices& services) {
@@ -70,6 +65,8 @@ std::optional<std::string> AttemptCopy(const CopyPair& pair, TransferServices& s
     }
 }
 
+} // namespace
+
 std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
                              const std::vector<PassedOver>& passedOver) {
     std::string report =
@@ -80,8 +77,6 @@ std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
         report += "\n\"" + file.gameFile + "\": " + file.reason;
     return report;
 }
-
-} // namespace
 
 void TransferSlot(CharacterSlot slot, TransferDirection direction, TransferServices& services) {
     constexpr float kStep = 100.0F / kFilesPerSlot;

@@ -3,6 +3,7 @@
 #include "CharacterSlot.h"
 
 #include <string>
+#include <vector>
 
 namespace quorvale {
 
@@ -44,6 +45,17 @@ public:
     // Ends the program at once.
     [[noreturn]] virtual void endProgram() = 0;
 };
+
+// A copy of a transfer that was passed over: the game file it was for, and why.
+struct PassedOver {
+    std::string gameFile;
+    std::string reason;
+};
+
+// The text that names the copies passed over in a transfer of `slot` in `direction`, each with its
+// reason, as the warning at the end of the transfer gives it.
+std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
+                             const std::vector<PassedOver>& passedOver);
 
 // Saves or restores the four files of `slot`: each copy in transfer order, the bar stepping
 // through 25, 50, 75 and 100 with a pause after each, then back to 0. A copy that finds no backup

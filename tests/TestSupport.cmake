@@ -19,6 +19,13 @@ endif()
 target_include_directories(test_support PUBLIC ${support})
 target_link_libraries(test_support PUBLIC quorvale_store)
 
+# The report of passed-over copies as the program words it, for the fault suites' scripts.
+add_executable(passed_over_report ${support}/PassedOverReportTool.cpp)
+target_link_libraries(passed_over_report PRIVATE quorvale_store)
+if(WIN32)
+    target_link_options(passed_over_report PRIVATE -static)
+endif()
+
 if(QUORVALE_BUILD_APP)
     add_library(form_test_support STATIC ${support}/FormTestSupport.cpp
                                          ${support}/FormTestSupport.h)

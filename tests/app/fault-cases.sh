@@ -142,19 +142,11 @@ expect_transfer() {
 }
 
 # The report of a transfer of slot `$1` in the direction `$2` that passed over the files named in
-# the pairs of arguments after them, each with its reason.
+# the pairs of arguments after them, each with its reason: in the program's own wording, printed
+# by the tool that QUORVALE_PASSED_OVER_REPORT names, run as the program is run. A Windows console
+# program ends its lines with a carriage return too.
 passed_over_report() {
-    local slot=$1 direction=$2
-    shift 2
-    if [ "$direction" = save ]; then
-        printf 'Some files of Character %s were not saved:\n\n' "$slot"
-    else
-        printf 'Some files of Character %s were not restored from their backups:\n\n' "$slot"
-    fi
-    while [ $# -gt 0 ]; do
-        printf '"%s": %s\n' "$1" "$2"
-        shift 2
-    done
+    "${launcher[@]}" "$QUORVALE_PASSED_OVER_REPORT" "$@" | tr -d '\r'
 }
 
 # The tree holds what it should, byte for byte, and nothing beside it.
