@@ -4,8 +4,7 @@
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME quorvale)
-set(CPACK_PACKAGE_VENDOR "The Quorvale developers")
-set(QUORVALE_CONTACT_ADDRESS quorvale@example.org)
+set(CPACK_PACKAGE_VENDOR "${QUORVALE_AUTHORS}")
 set(CPACK_PACKAGE_CONTACT "${CPACK_PACKAGE_VENDOR} <${QUORVALE_CONTACT_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Saves and restores Ultima Online settings for ten characters")
 # The package's description: paragraphs of lines no longer than Debian's 80 columns. AppStream

@@ -28,7 +28,7 @@ set(QUORVALE_STRING_KEYS
     FileDescription LegalCopyright LegalTrademarks ProductName
     FileVersion ProductVersion InternalName OriginalFilename)
 set(QUORVALE_FileDescription "Program for use with Ultima Online®.")
-set(QUORVALE_LegalCopyright "Copyright © 2026 The Quorvale developers")
+set(QUORVALE_LegalCopyright "Copyright © ${QUORVALE_COPYRIGHT_YEAR} ${QUORVALE_AUTHORS}")
 set(QUORVALE_LegalTrademarks "Ultima Online® is a registered trademark of its owner.")
 set(QUORVALE_ProductName "Quorvale")
 set(QUORVALE_FileVersion "${QUORVALE_VERSION_TEXT}")
