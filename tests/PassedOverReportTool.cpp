@@ -3,14 +3,14 @@
 // Usage: passed_over_report SLOT save|restore [GAME_FILE REASON]...
 #include "TransferSlot.h"
 
-#include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char* argv[]) {
     using namespace quorvale;
     if (argc < 3 || argc % 2 == 0) {
-        std::fputs("usage: passed_over_report SLOT save|restore [GAME_FILE REASON]...\n", stderr);
+        std::cerr << "usage: passed_over_report SLOT save|restore [GAME_FILE REASON]...\n";
         return 2;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -21,6 +21,6 @@ int main(int argc, char* argv[]) {
         passedOver.push_back({arguments[k], arguments[k + 1]});
     const std::string report =
         PassedOverReport(CharacterSlot(std::stoi(arguments[0])), direction, passedOver);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    return 0;
+    std::cout << report;
+    return std::cout ? 0 : 1;
 }
