@@ -1,6 +1,6 @@
-#include "Centering.h"
+#include "app/Centering.h"
 
-#include "Twips.h"
+#include "app/Twips.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Form1Layout.h"
+#include "app/Form1Layout.h"
 
 #include <array>
 

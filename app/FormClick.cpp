@@ -1,9 +1,9 @@
-#include "FormClick.h"
+#include "app/FormClick.h"
 
-#include "Failure.h"
-#include "Form1Layout.h"
-#include "FormServices.h"
-#include "Process.h"
+#include "app/Form1Layout.h"
+#include "app/FormServices.h"
+#include "platform/Failure.h"
+#include "platform/Process.h"
 
 #include <exception>
 #include <string>

@@ -1,6 +1,6 @@
-#include "FormServices.h"
+#include "app/FormServices.h"
 
-#include "SystemServices.h"
+#include "app/SystemServices.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransferSlot.h"
+#include "store/TransferSlot.h"
 
 #include <cstdint>
 #include <string>

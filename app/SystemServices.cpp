@@ -1,8 +1,8 @@
-#include "SystemServices.h"
+#include "app/SystemServices.h"
 
-#include "FileServices.h"
-#include "Process.h"
-#include "TransferSlot.h"
+#include "platform/FileServices.h"
+#include "platform/Process.h"
+#include "store/TransferSlot.h"
 
 namespace quorvale {
 

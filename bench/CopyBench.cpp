@@ -1,8 +1,8 @@
 // The copy of the file services against std::filesystem::copy_file, and one busy pause.
 // The copy flushes the file and its folder to disk on every call; copy_file does neither.
 
-#include "FileServices.h"
-#include "TransferSlot.h"
+#include "platform/FileServices.h"
+#include "store/TransferSlot.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

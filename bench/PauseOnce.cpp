@@ -1,6 +1,6 @@
 // Runs one busy pause and nothing else, so that a profiler can count what the pause executes.
 
-#include "TransferSlot.h"
+#include "store/TransferSlot.h"
 
 int main() {
     quorvale::BusyPause();

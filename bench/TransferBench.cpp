@@ -4,8 +4,8 @@
 // another folder followed by `sync` of the copies. Prints the median of each in milliseconds.
 // Usage: transfer_bench SIZE_MIB RUNS
 
-#include "CharacterSlot.h"
-#include "TransferSlot.h"
+#include "store/CharacterSlot.h"
+#include "store/TransferSlot.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "Failure.h"
-#include "FileServices.h"
-#include "Paths.h"
-#include "PosixFailure.h"
+#include "platform/Failure.h"
+#include "platform/FailurePosix.h"
+#include "platform/FileServices.h"
+#include "platform/Paths.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "FileServices.h"
-#include "Paths.h"
-#include "WindowsFailure.h"
+#include "platform/FailureWindows.h"
+#include "platform/FileServices.h"
+#include "platform/Paths.h"
 
 #include <filesystem>
 

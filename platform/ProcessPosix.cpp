@@ -1,6 +1,6 @@
-#include "Failure.h"
-#include "PosixFailure.h"
-#include "Process.h"
+#include "platform/Failure.h"
+#include "platform/FailurePosix.h"
+#include "platform/Process.h"
 
 #include <cerrno>
 #include <cstdlib>

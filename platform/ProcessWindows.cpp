@@ -1,5 +1,5 @@
-#include "Process.h"
-#include "WindowsFailure.h"
+#include "platform/FailureWindows.h"
+#include "platform/Process.h"
 
 #include <filesystem>
 

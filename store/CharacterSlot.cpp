@@ -1,4 +1,4 @@
-#include "CharacterSlot.h"
+#include "store/CharacterSlot.h"
 
 #include <stdexcept>
 

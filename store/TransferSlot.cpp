@@ -1,7 +1,7 @@
-#include "TransferSlot.h"
+#include "store/TransferSlot.h"
 
-#include "Failure.h"
-#include "FileServices.h"
+#include "platform/Failure.h"
+#include "platform/FileServices.h"
 
 #include <cstdint>
 #include <exception>

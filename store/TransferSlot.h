@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CharacterSlot.h"
+#include "store/CharacterSlot.h"
 
 #include <string>
 #include <vector>

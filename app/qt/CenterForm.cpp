@@ -1,7 +1,7 @@
-#include "CenterForm.h"
+#include "app/qt/CenterForm.h"
 
-#include "Centering.h"
-#include "WindowFrame.h"
+#include "app/Centering.h"
+#include "app/qt/WindowFrame.h"
 
 #include <QScreen>
 #include <QWidget>

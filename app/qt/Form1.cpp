@@ -1,12 +1,12 @@
-#include "Form1.h"
+#include "app/qt/Form1.h"
 
-#include "CenterForm.h"
-#include "CommandButton.h"
-#include "Form1Layout.h"
-#include "FormClick.h"
-#include "Twips.h"
-#include "WindowServices.h"
-#include "icons/quorvale.xpm"
+#include "app/Form1Layout.h"
+#include "app/FormClick.h"
+#include "app/Twips.h"
+#include "app/icons/quorvale.xpm"
+#include "app/qt/CenterForm.h"
+#include "app/qt/CommandButton.h"
+#include "app/qt/WindowServices.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "app/qt/MessageBoxes.h"
 
 namespace quorvale {
 

@@ -1,6 +1,6 @@
-#include "WindowServices.h"
+#include "app/qt/WindowServices.h"
 
-#include "MessageBoxes.h"
+#include "app/qt/MessageBoxes.h"
 
 #include <QProgressBar>
 #include <cmath>

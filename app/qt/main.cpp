@@ -1,6 +1,6 @@
-#include "Form1.h"
-#include "MessageBoxes.h"
-#include "SystemServices.h"
+#include "app/SystemServices.h"
+#include "app/qt/Form1.h"
+#include "app/qt/MessageBoxes.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "CenterForm.h"
+#include "app/win32/CenterForm.h"
 
-#include "Centering.h"
+#include "app/Centering.h"
 
 namespace quorvale {
 

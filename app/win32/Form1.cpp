@@ -1,12 +1,12 @@
-#include "Form1.h"
+#include "app/win32/Form1.h"
 
-#include "CenterForm.h"
-#include "Form1Layout.h"
-#include "FormClick.h"
-#include "MessageBoxes.h"
-#include "Twips.h"
-#include "WindowServices.h"
-#include "WindowsFailure.h"
+#include "app/Form1Layout.h"
+#include "app/FormClick.h"
+#include "app/Twips.h"
+#include "app/win32/CenterForm.h"
+#include "app/win32/MessageBoxes.h"
+#include "app/win32/WindowServices.h"
+#include "platform/TextWindows.h"
 
 #include <algorithm>
 #include <commctrl.h>

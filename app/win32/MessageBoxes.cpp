@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "app/win32/MessageBoxes.h"
 
 namespace quorvale {
 

@@ -1,8 +1,8 @@
 // Quorvale with every pause of a transfer lengthened to two seconds, or to the milliseconds given
 // on its command line, so that a screenshot can catch the window in mid-transfer. Built with the
 // tests only, never shipped.
-#include "Form1.h"
-#include "SystemServices.h"
+#include "app/SystemServices.h"
+#include "app/win32/Form1.h"
 
 #include <cwchar>
 

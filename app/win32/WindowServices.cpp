@@ -1,7 +1,7 @@
-#include "WindowServices.h"
+#include "app/win32/WindowServices.h"
 
-#include "MessageBoxes.h"
-#include "WindowsFailure.h"
+#include "app/win32/MessageBoxes.h"
+#include "platform/TextWindows.h"
 
 #include <cmath>
 #include <commctrl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormServices.h"
+#include "app/FormServices.h"
 
 #include <string>
 #include <windows.h>

@@ -1,5 +1,5 @@
-#include "Form1.h"
-#include "SystemServices.h"
+#include "app/SystemServices.h"
+#include "app/win32/Form1.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int showCommand) {

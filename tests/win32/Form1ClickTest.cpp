@@ -1,6 +1,6 @@
-#include "Form1Layout.h"
-#include "Form1TestSupport.h"
-#include "WindowsTestSupport.h"
+#include "app/Form1Layout.h"
+#include "tests/support/ThisProgramWindows.h"
+#include "tests/win32/Form1TestSupport.h"
 
 #include <commctrl.h>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "Form1TestSupport.h"
+#include "tests/win32/Form1TestSupport.h"
 
 #include <algorithm>
 #include <filesystem>

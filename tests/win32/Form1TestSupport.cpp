@@ -1,6 +1,6 @@
-#include "Form1TestSupport.h"
+#include "tests/win32/Form1TestSupport.h"
 
-#include "Form1Layout.h"
+#include "app/Form1Layout.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CharacterSlot.h"
-#include "Form1.h"
-#include "FormTestSupport.h"
-#include "MessageBoxes.h"
-#include "SystemServices.h"
-#include "TestFolder.h"
+#include "app/SystemServices.h"
+#include "app/win32/Form1.h"
+#include "app/win32/MessageBoxes.h"
+#include "store/CharacterSlot.h"
+#include "tests/support/FormTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include <deque>
 #include <exception>

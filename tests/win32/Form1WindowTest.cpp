@@ -1,7 +1,7 @@
-#include "Form1Layout.h"
-#include "Form1TestSupport.h"
-#include "Twips.h"
-#include "WindowsFailure.h"
+#include "app/Form1Layout.h"
+#include "app/Twips.h"
+#include "platform/FailureWindows.h"
+#include "tests/win32/Form1TestSupport.h"
 
 #include <commctrl.h>
 #include <cstdlib>

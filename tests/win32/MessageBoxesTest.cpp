@@ -1,8 +1,8 @@
-#include "MessageBoxes.h"
+#include "app/win32/MessageBoxes.h"
 
-#include "Form1TestSupport.h"
-#include "TransferSlot.h"
-#include "WindowServices.h"
+#include "app/win32/WindowServices.h"
+#include "store/TransferSlot.h"
+#include "tests/win32/Form1TestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>

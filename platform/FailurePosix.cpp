@@ -1,0 +1,48 @@
+#include "platform/FailurePosix.h"
+
+#include "platform/Failure.h"
+
+#include <cerrno>
+#include <cstring>
+#include <locale.h>
+#include <string>
+
+namespace quorvale {
+
+namespace {
+
+// The system's wording of `error` in its untranslated form. Translated, it would come in the
+// character set of the user's locale (Latin-1, say), which is not the UTF-8 that the windows
+// read; untranslated it is plain ASCII and reads the same everywhere, like the rest of each box.
+std::string UntranslatedWording(int error) {
+    static const locale_t untranslated = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    if (untranslated == nullptr)
+        return "system error " + std::to_string(error);
+    return ::strerror_l(error, untranslated);
+}
+
+} // namespace
+
+int NumberForError(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: // past the file-size limit (ulimit -f), which is a full disk to this user
+        return kDiskFull;
+    case EIO:
+        return kDeviceIoError;
+    default:
+        return kPathFileAccessError;
+    }
+}
+
+void Raise(int number, int error) {
+    RaiseSystemError(number, UntranslatedWording(error));
+}
+
+} // namespace quorvale

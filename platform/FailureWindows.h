@@ -1,0 +1,78 @@
+#pragma once
+
+// The failure numbers of Windows error codes, for the Windows side of the platform services.
+// Windows builds only.
+
+#include "platform/Failure.h"
+#include "platform/TextWindows.h"
+
+#include <string>
+#include <system_error>
+#include <windows.h>
+
+// <windows.h> renames CopyFile to CopyFileA or CopyFileW; the platform's own CopyFile keeps its
+// name.
+#undef CopyFile
+
+namespace quorvale {
+
+inline bool IsNotFound(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The failure number of a Windows error code that names no missing path: 70, 61, 57 or 75.
+inline int NumberForError(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return kPermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return kDiskFull;
+    case ERROR_CRC:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+        return kDeviceIoError;
+    default:
+        return kPathFileAccessError;
+    }
+}
+
+// Raises failure `number` for the Windows error code `error` (see RaiseSystemError).
+[[noreturn]] inline void Raise(int number, DWORD error) {
+    RaiseSystemError(number, std::system_category().message(static_cast<int>(error)));
+}
+
+// Raises 75 for a folder that stands where a file is meant.
+[[noreturn]] inline void RaiseFolderInTheWay() {
+    throw Failure(kPathFileAccessError, "a folder, not a file");
+}
+
+// The attributes of `path`, or INVALID_FILE_ATTRIBUTES when nothing is there.
+inline DWORD AttributesOf(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str());
+}
+
+inline bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace quorvale

@@ -1,0 +1,35 @@
+#pragma once
+
+// Text as the wide Windows functions take it. Windows builds only.
+
+#include "platform/Failure.h"
+
+#include <string>
+#include <windows.h>
+
+namespace quorvale {
+
+// The UTF-8 text as the UTF-16 that the wide Windows functions take.
+inline std::wstring Widen(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (length == 0 || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size,
+                                             wide.data(), length) != length)
+        throw Failure(kPathFileAccessError, "the name is not valid UTF-8");
+    return wide;
+}
+
+// A path as Windows takes it: wide, with the backslash as its only separator.
+inline std::wstring WidePath(const std::string& path) {
+    std::wstring wide = Widen(path);
+    for (wchar_t& character : wide)
+        if (character == L'/')
+            character = L'\\';
+    return wide;
+}
+
+} // namespace quorvale

@@ -1,0 +1,604 @@
+#include "platform/FileServices.h"
+
+#include "platform/Failure.h"
+#include "tests/support/ProgramStandIns.h"
+#include "tests/support/TestFolder.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <linux/fs.h>
+#include <ostream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProgramRun;
+using test::ReadFile;
+using test::RunProgram;
+using test::Snapshot;
+using test::WriteFile;
+using Files = std::map<std::string, std::string>;
+
+constexpr std::size_t kKiB = 1024;
+
+int CopyFailure(const std::string& source, const std::string& destination) {
+    return test::FailureOf([&] { CopyFile(source, destination); });
+}
+
+int MakeFolderFailure(const std::string& path) {
+    return test::FailureOf([&] { MakeFolder(path); });
+}
+
+std::string DescriptionOf(const std::function<void()>& work) {
+    try {
+        work();
+        return {};
+    } catch (const Failure& failure) {
+        return failure.description();
+    }
+}
+
+fs::perms Permissions(const fs::path& path) {
+    return fs::status(path).permissions();
+}
+
+// The bytes of a file as reads give them to its end, whatever size it reports.
+std::string ReadToItsEnd(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Sets an inode flag such as FS_IMMUTABLE_FL (root only); false where the file system has none.
+bool AddFlag(const fs::path& path, int flag) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (file < 0)
+        return false;
+    // The requests are declared with a long, though the kernel reads and writes an int.
+    int flags = 0;
+    bool added = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+    flags |= flag;
+    added = added && ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(file);
+    return added;
+}
+
+// The platform's file services in a process of their own, run as `prefix` says (under strace or
+// prlimit) with the tool's arguments after it: "copy SOURCE DESTINATION" or "make FOLDER".
+ProgramRun RunTool(std::vector<std::string> prefix, const std::vector<std::string>& arguments) {
+    prefix.emplace_back(QUORVALE_FILE_SERVICES_TOOL);
+    prefix.insert(prefix.end(), arguments.begin(), arguments.end());
+    return RunProgram(prefix);
+}
+
+// The command that runs a program under strace with the system-call `injections` given (strace's
+// -e inject=...), so that the chosen call of a real run fails or stops short. The leak check of
+// the sanitizer build cannot work under ptrace, so it is left to the runs without strace.
+std::vector<std::string> Injecting(const std::vector<std::string>& injections) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS"); // NOLINT(concurrency-mt-unsafe)
+    std::string calls;
+    for (const std::string& injection : injections)
+        calls += (calls.empty() ? "" : ",") + injection.substr(0, injection.find(':'));
+    const std::string leaksUnchecked =
+        "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
+    std::vector<std::string> command = {
+        "env", leaksUnchecked, "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls};
+    for (const std::string& injection : injections)
+        command.insert(command.end(), {"-e", "inject=" + injection});
+    return command;
+}
+
+std::string CannotInjectReason() {
+    return RunProgram({"strace", "-o", "/dev/null", "true"}).status == 0
+               ? std::string()
+               : "strace cannot trace a program here";
+}
+
+class FileServicesTest : public testing::Test {
+protected:
+    test::TestFolder folder;
+};
+
+TEST_F(FileServicesTest, copiesEmptyFilesAndEveryByteValueExactly) {
+    std::string everyByte;
+    for (int value = 0; value < 256; ++value)
+        everyByte += static_cast<char>(value);
+    for (const std::string& bytes : {std::string(), everyByte, test::Bytes(3 << 20, 7)}) {
+        WriteFile("source", bytes);
+        CopyFile("source", "copy");
+        EXPECT_EQ(ReadFile("copy"), bytes);
+    }
+    EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
+}
+
+TEST_F(FileServicesTest, newFileTakesSourceModeAndReplacedFileKeepsItsOwn) {
+    WriteFile("source", "new");
+    fs::permissions("source",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    CopyFile("source", "fresh");
+    EXPECT_EQ(Permissions("fresh"), Permissions("source"));
+
+    WriteFile("kept", "old");
+    fs::permissions("kept", fs::perms::owner_all | fs::perms::others_read);
+    CopyFile("source", "kept");
+    EXPECT_EQ(ReadFile("kept"), "new");
+    EXPECT_EQ(Permissions("kept"), fs::perms::owner_all | fs::perms::others_read);
+}
+
+TEST_F(FileServicesTest, writesThroughALinkedDestinationAndKeepsTheLink) {
+    fs::create_directory("elsewhere");
+    WriteFile("elsewhere/target", "old");
+    fs::create_symlink("elsewhere/target", "link");
+    fs::create_symlink("missing-target", "dangling");
+    WriteFile("source", "new");
+
+    CopyFile("source", "link");
+    CopyFile("source", "dangling");
+
+    EXPECT_TRUE(fs::is_symlink("link"));
+    EXPECT_EQ(ReadFile("elsewhere/target"), "new");
+    EXPECT_TRUE(fs::is_symlink("dangling"));
+    EXPECT_EQ(ReadFile("missing-target"), "new");
+}
+
+TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
+    WriteFile("source", "bytes");
+    WriteFile("plain-file", "bytes");
+    fs::create_directory("folder");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    fs::create_symlink("loop-b", "loop-a");
+    fs::create_symlink("loop-a", "loop-b");
+    fs::create_symlink("unplugged-stick/Quorvale", "dangling-folder");
+    struct Case {
+        const char* source;
+        const char* destination;
+        int number;
+    };
+    const Case cases[] = {
+        {"missing", "copy", kFileNotFound},           // the source's folder exists
+        {"missing", "folder/copy", kFileNotFound},    //
+        {"missing", "no-folder/copy", kPathNotFound}, // so a Save from nothing asks for the folder
+        {"no-folder/missing", "copy", kPathNotFound}, //
+        {"source", "no-folder/copy", kPathNotFound},  //
+        {"source", "plain-file/copy", kPathNotFound}, // a part of the path is not a folder
+        {"plain-file/source", "copy", kPathNotFound}, //
+        {"folder", "copy", kPathFileAccessError},     // a folder is no file to copy
+        {"source", "folder", kPathFileAccessError},   // nor one to replace
+        {"pipe", "copy", kPathFileAccessError},       // refused at once, without waiting on it
+        {"source", "pipe", kPathFileAccessError},     //
+        {"source", "loop-a", kPathFileAccessError},   // links that never reach a file
+        // A folder that is a link into a medium that is gone is there, and cannot be made.
+        {"source", "dangling-folder/copy", kPathFileAccessError},
+        {"dangling-folder/source", "copy", kPathFileAccessError},
+    };
+    const auto before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
+        EXPECT_EQ(CopyFailure(c.source, c.destination), c.number);
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
+    WriteFile("source", "new");
+    fs::create_directory("locked");
+    WriteFile("locked/copy", "old");
+    WriteFile("read-only", "old");
+    fs::permissions("read-only",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WriteFile("unreadable", "secret");
+    fs::permissions("unreadable", fs::perms::none);
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const auto before = Snapshot();
+
+    const int lockedFolder =
+        test::AsUnprivilegedUser([] { return CopyFailure("source", "locked/copy"); });
+    const int readOnlyFile =
+        test::AsUnprivilegedUser([] { return CopyFailure("source", "read-only"); });
+    const int unreadableSource =
+        test::AsUnprivilegedUser([] { return CopyFailure("unreadable", "copy"); });
+
+    EXPECT_EQ(lockedFolder, kPermissionDenied);
+    EXPECT_EQ(readOnlyFile, kPermissionDenied);
+    EXPECT_EQ(unreadableSource, kPermissionDenied);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FileServicesTest, immutableDestinationIsRefused) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "making a file immutable needs root";
+    WriteFile("source", "new");
+    WriteFile("fixed", "old");
+    if (!AddFlag("fixed", FS_IMMUTABLE_FL))
+        GTEST_SKIP() << "this file system has no immutable flag";
+
+    EXPECT_EQ(CopyFailure("source", "fixed"), kPermissionDenied);
+    EXPECT_EQ(ReadFile("fixed"), "old");
+    EXPECT_EQ(Snapshot().size(), 2U);
+}
+
+TEST_F(FileServicesTest, fullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    test::SmallDisk disk("disk", 64 * kKiB);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    WriteFile("big", test::Bytes(256 * kKiB, 1));
+    WriteFile("disk/copy", "old");
+
+    EXPECT_EQ(CopyFailure("big", "disk/copy"), kDiskFull);
+    EXPECT_EQ(Snapshot("disk"), (std::map<std::string, std::string>{{"copy", "old"}}));
+}
+
+TEST_F(FileServicesTest, readOnlyMediumIsRefused) {
+    test::SmallDisk disk("disk", 64 * kKiB);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    WriteFile("source", "new");
+    WriteFile("disk/copy", "old");
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    EXPECT_EQ(CopyFailure("source", "disk/copy"), kPermissionDenied);
+    EXPECT_EQ(CopyFailure("source", "disk/fresh"), kPermissionDenied);
+    EXPECT_EQ(MakeFolderFailure("disk/folder"), kPermissionDenied);
+    EXPECT_EQ(Snapshot("disk"), (std::map<std::string, std::string>{{"copy", "old"}}));
+}
+
+TEST_F(FileServicesTest, makeFolderCreatesOneFolderAndRefusesAnythingInTheWay) {
+    EXPECT_EQ(MakeFolderFailure("Quorvale"), 0);
+    EXPECT_TRUE(fs::is_directory("Quorvale"));
+    WriteFile("file", "");
+    EXPECT_EQ(MakeFolderFailure("Quorvale"), kPathFileAccessError);
+    EXPECT_EQ(MakeFolderFailure("file"), kPathFileAccessError);
+    EXPECT_EQ(MakeFolderFailure("missing/folder"), kPathNotFound);
+}
+
+TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize) {
+    // Files on procfs report a size of 0 and hold text. Their copies are read-only, as they are.
+    for (const char* reportsNothing : {"/proc/version", "/proc/filesystems"}) {
+        SCOPED_TRACE(reportsNothing);
+        fs::remove("copy");
+        EXPECT_EQ(CopyFailure(reportsNothing, "copy"), 0);
+        EXPECT_EQ(ReadFile("copy"), ReadToItsEnd(reportsNothing));
+        EXPECT_FALSE(ReadFile("copy").empty());
+    }
+
+    // The kernel's copy stopped where a stale size would stop it, by strace on a real run.
+    if (const std::string why = CannotInjectReason(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string bytes = test::Bytes((3 << 20) + 7, 5);
+    WriteFile("source", bytes);
+    fs::remove("copy");
+    const std::vector<std::string> stops[] = {
+        {"copy_file_range:retval=0"},                             // as for a size of 0
+        {"copy_file_range:error=EXDEV", "sendfile:retval=0"},     // the fallback stops as soon
+        {"copy_file_range:error=EXDEV", "sendfile:error=EINVAL"}, // neither is offered
+    };
+    for (const std::vector<std::string>& stop : stops) {
+        SCOPED_TRACE(stop.back());
+        WriteFile("copy", "old");
+        EXPECT_EQ(RunTool(Injecting(stop), {"copy", "source", "copy"}).status, 0);
+        EXPECT_EQ(ReadFile("copy"), bytes);
+    }
+    EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
+}
+
+// A file is named as not copied only while it keeps its old contents, and a file replaced is
+// never named so: what can fail comes before the rename. A flush of the folder that fails after
+// it leaves the copy made.
+TEST_F(FileServicesTest, aFailureIsReportedOnlyBeforeTheRenameAndAFolderFlushAfterItIsNoFailure) {
+    if (const std::string why = CannotInjectReason(); !why.empty())
+        GTEST_SKIP() << why;
+    WriteFile("source", "new");
+    struct Case {
+        const char* injection;
+        std::vector<std::string> action;
+        int number;
+        Files after;
+    };
+    const Case cases[] = {
+        // The file's own flush, before the rename: not copied, and the old file stays.
+        {"fsync:error=EIO:when=1",
+         {"copy", "source", "copy"},
+         kDeviceIoError,
+         {{"copy", "old"}, {"source", "new"}}},
+        // The folder's flush, after it: the file is replaced, which is what is reported.
+        {"fsync:error=EIO:when=2",
+         {"copy", "source", "copy"},
+         0,
+         {{"copy", "new"}, {"source", "new"}}},
+        // A folder made stays made whatever the flush of its parent meets.
+        {"fsync:error=EIO:when=1",
+         {"make", "Quorvale"},
+         0,
+         {{"Quorvale/", ""}, {"copy", "old"}, {"source", "new"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.injection) + " in " + c.action.front());
+        WriteFile("copy", "old");
+        fs::remove("Quorvale");
+        EXPECT_EQ(RunTool(Injecting({c.injection}), c.action).status, c.number);
+        EXPECT_EQ(Snapshot(), c.after);
+    }
+}
+
+TEST_F(FileServicesTest, aFolderThatThisUserMayWriteButNotReadIsRefusedBeforeAnythingIsWritten) {
+    WriteFile("source", "new");
+    fs::create_directory("drop");
+    WriteFile("drop/copy", "old");
+    fs::permissions("drop/copy", fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::others_read | fs::perms::others_write);
+    const auto before = Snapshot();
+    // Mode 0333: names may be added and replaced, but the folder cannot be opened for its flush.
+    constexpr fs::perms kWriteAndSearch = fs::perms::owner_write | fs::perms::owner_exec |
+                                          fs::perms::group_write | fs::perms::group_exec |
+                                          fs::perms::others_write | fs::perms::others_exec;
+    fs::permissions("drop", kWriteAndSearch);
+
+    const int replacing =
+        test::AsUnprivilegedUser([] { return CopyFailure("source", "drop/copy"); });
+    const int adding = test::AsUnprivilegedUser([] { return CopyFailure("source", "drop/fresh"); });
+    const int making = test::AsUnprivilegedUser([] { return MakeFolderFailure("drop/folder"); });
+
+    fs::permissions("drop", fs::perms::all);
+    EXPECT_EQ(replacing, kPermissionDenied);
+    EXPECT_EQ(adding, kPermissionDenied);
+    EXPECT_EQ(making, kPermissionDenied);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// What of a file stays when another replaces it: as `ls -n`, getfacl and getfattr show it.
+struct Keeping {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string acl;
+    std::string origin; // the extended attribute user.origin
+
+    friend bool operator==(const Keeping&, const Keeping&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Keeping& k) {
+        return out << "owner " << k.owner << ", group " << k.group << ", mode " << std::oct
+                   << k.mode << std::dec << ", ACL " << k.acl << ", user.origin " << k.origin;
+    }
+};
+
+Keeping KeepingOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    std::string origin(64, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), "user.origin", origin.data(), origin.size());
+    origin.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    return {info.st_uid, info.st_gid, info.st_mode & 07777,
+            RunProgram({"getfacl", "--omit-header", "--numeric", path.string()}).output, origin};
+}
+
+// A game folder shared by two users: the file of one, which the other may write through the
+// group and an ACL entry, is replaced by a copy.
+TEST_F(FileServicesTest, replacedFileKeepsItsOwnerGroupAclAndAttributesAsFarAsTheUserMayGiveThem) {
+    test::SystemUser owner;
+    if (!owner.made())
+        GTEST_SKIP() << owner.whyNot();
+    WriteFile("source", "new");
+    for (const char* file : {"by-root", "by-another-user"}) {
+        WriteFile(file, "old");
+        ASSERT_EQ(::chown(file, owner.uid(), owner.gid()), 0);
+        ASSERT_EQ(::chmod(file, 0664), 0);
+        if (RunProgram({"setfacl", "-m", "u:nobody:rw", file}).status != 0)
+            GTEST_SKIP() << "this file system keeps no ACL, or setfacl is missing";
+        if (::setxattr(file, "user.origin", "hers", 4, 0) != 0)
+            GTEST_SKIP() << "this file system keeps no extended attributes of users";
+    }
+    const Keeping hers = KeepingOf("by-root");
+
+    EXPECT_EQ(CopyFailure("source", "by-root"), 0);
+    const int byAnother = test::AsUser(test::kNobody, test::kNoGroup, {owner.gid()},
+                                       [] { return CopyFailure("source", "by-another-user"); });
+
+    EXPECT_EQ(ReadFile("by-root"), "new");
+    EXPECT_EQ(KeepingOf("by-root"), hers);
+    // Another user cannot give the file away, so it becomes that user's, in her group still.
+    EXPECT_EQ(byAnother, 0);
+    EXPECT_EQ(ReadFile("by-another-user"), "new");
+    Keeping mostOfHers = hers;
+    mostOfHers.owner = test::kNobody;
+    EXPECT_EQ(KeepingOf("by-another-user"), mostOfHers);
+    // And she can still write her file.
+    EXPECT_EQ(test::AsUser(owner.uid(), owner.gid(), {},
+                           [] { return ::access("by-another-user", W_OK) == 0 ? 0 : 1; }),
+              0);
+}
+
+// Sets the file-creation mask for the life of the object.
+class ScopedCreationMask {
+public:
+    explicit ScopedCreationMask(mode_t mask)
+        : saved_(::umask(mask)) {}
+    ScopedCreationMask(const ScopedCreationMask&) = delete;
+    ScopedCreationMask& operator=(const ScopedCreationMask&) = delete;
+    ~ScopedCreationMask() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+TEST_F(FileServicesTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask) {
+    struct Case {
+        mode_t mask;
+        mode_t source;
+        mode_t fresh;
+    };
+    const Case cases[] = {{022, 0666, 0644}, {077, 0666, 0600}, {027, 0754, 0750}, {0, 0640, 0640}};
+    WriteFile("source", "new");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.mask);
+        ASSERT_EQ(::chmod("source", c.source), 0);
+        fs::remove("fresh");
+        {
+            const ScopedCreationMask mask(c.mask);
+            CopyFile("source", "fresh");
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat("fresh", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.fresh);
+    }
+}
+
+// A Windows partition or a USB stick: FAT keeps no owner, permission bits or attributes.
+TEST_F(FileServicesTest, copiesAndMakesFoldersOnAFileSystemWithoutUnixPermissions) {
+    test::FatDisk disk("fat", std::size_t{4} << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    WriteFile("source", "new");
+    WriteFile("fat/uo.cfg", "old");
+
+    EXPECT_EQ(CopyFailure("source", "fat/uo.cfg"), 0);     // replaced
+    EXPECT_EQ(CopyFailure("source", "fat/macros.txt"), 0); // new
+    EXPECT_EQ(MakeFolderFailure("fat/Quorvale"), 0);
+    EXPECT_EQ(CopyFailure("fat/uo.cfg", "fat/Quorvale/character1uo.cfg"), 0);
+    WriteFile("fat/uo.cfg", "changed");
+    EXPECT_EQ(CopyFailure("fat/Quorvale/character1uo.cfg", "fat/uo.cfg"), 0);
+
+    EXPECT_EQ(Snapshot("fat"), (Files{{"Quorvale/", ""},
+                                      {"Quorvale/character1uo.cfg", "new"},
+                                      {"macros.txt", "new"},
+                                      {"uo.cfg", "new"}}));
+}
+
+TEST_F(FileServicesTest, appendOnlyFolderIsRefusedBeforeAnythingIsWritten) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "making a folder append-only needs root";
+    WriteFile("source", "new");
+    fs::create_directory("kept");
+    WriteFile("kept/copy", "old");
+    if (!AddFlag("kept", FS_APPEND_FL))
+        GTEST_SKIP() << "this file system has no append-only flag";
+    const auto before = Snapshot();
+
+    EXPECT_EQ(CopyFailure("source", "kept/copy"), kPermissionDenied);
+    EXPECT_EQ(CopyFailure("source", "kept/fresh"), kPermissionDenied);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FileServicesTest, writePastTheFileSizeLimitIsReportedLikeAFullDisk) {
+    WriteFile("big", test::Bytes(256 * kKiB, 2));
+    WriteFile("copy", "old");
+
+    const ProgramRun run =
+        RunTool({"prlimit", "--fsize=" + std::to_string(64 * kKiB)}, {"copy", "big", "copy"});
+
+    EXPECT_EQ(run.status, kDiskFull) << "128 and more is the number of the signal that ended it";
+    EXPECT_EQ(run.output, "Disk full (File too large)\n");
+    EXPECT_EQ(ReadFile("copy"), "old");
+    EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
+}
+
+TEST_F(FileServicesTest, destinationOfTheLongestNameAllowedIsCopied) {
+    const long longest = ::pathconf(".", _PC_NAME_MAX);
+    ASSERT_GT(longest, 0);
+    const std::string replaced(static_cast<std::size_t>(longest), 'r');
+    const std::string fresh(static_cast<std::size_t>(longest), 'f');
+    WriteFile("source", "new");
+    WriteFile(replaced, "old");
+
+    EXPECT_EQ(CopyFailure("source", replaced), 0);
+    EXPECT_EQ(CopyFailure("source", fresh), 0);
+
+    EXPECT_EQ(Snapshot(), (Files{{fresh, "new"}, {replaced, "new"}, {"source", "new"}}));
+}
+
+// Sets the locale of this process, LC_ALL, for the life of the object.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name)
+        : saved_(std::setlocale(LC_ALL, nullptr)) {     // NOLINT(concurrency-mt-unsafe)
+        set_ = std::setlocale(LC_ALL, name) != nullptr; // NOLINT(concurrency-mt-unsafe)
+    }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    ~ScopedLocale() {
+        if (std::setlocale(LC_ALL, saved_.c_str()) == nullptr) // NOLINT(concurrency-mt-unsafe)
+            ADD_FAILURE() << "the locale " << saved_ << " cannot be set again";
+    }
+
+    bool set() const { return set_; }
+
+private:
+    std::string saved_;
+    bool set_ = false;
+};
+
+TEST_F(FileServicesTest, theSystemsWordingReadsTheSameInEveryLocale) {
+    // A German locale in Latin-1 of its own, where the system words EINVAL with an "ü".
+    const fs::path locales = folder.path() / "locales";
+    fs::create_directory(locales);
+    if (RunProgram({"localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                    (locales / "de_DE.ISO-8859-1").string()})
+            .status != 0)
+        GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
+    const test::ScopedEnvironment localePath("LOCPATH", locales.string());
+    const ScopedLocale latin1("de_DE.ISO-8859-1");
+    if (!latin1.set() || std::generic_category().message(EINVAL) == "Invalid argument")
+        GTEST_SKIP() << "the system has no German wording of its errors";
+    WriteFile("source", "bytes");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+
+    EXPECT_EQ(DescriptionOf([] { CopyFile("source", "pipe"); }),
+              "Path/File access error (Invalid argument)");
+}
+
+// Kept as it is: the rename gives the destination a new file, which its other names do not share.
+TEST_F(FileServicesTest, aReplacedHardLinkIsSplitFromItsOtherNames) {
+    WriteFile("source", "new");
+    WriteFile("copy", "old");
+    fs::create_hard_link("copy", "other-name");
+
+    CopyFile("source", "copy");
+
+    EXPECT_EQ(ReadFile("copy"), "new");
+    EXPECT_EQ(ReadFile("other-name"), "old");
+    EXPECT_EQ(fs::hard_link_count("copy"), 1U);
+}
+
+TEST_F(FileServicesTest, aSparseSourceBecomesAFullCopy) {
+    constexpr off_t kHole = off_t{4} << 20;
+    const int file = ::open("sparse", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const ssize_t written = ::pwrite(file, "end", 3, kHole);
+    ::close(file);
+    ASSERT_EQ(written, 3);
+    struct stat sparse {};
+    ::stat("sparse", &sparse);
+    if (sparse.st_blocks * 512 >= sparse.st_size)
+        GTEST_SKIP() << "this file system keeps no holes";
+
+    CopyFile("sparse", "copy");
+
+    EXPECT_EQ(ReadFile("copy"), ReadFile("sparse"));
+    struct stat copy {};
+    ::stat("copy", &copy);
+    EXPECT_GE(copy.st_blocks * 512, copy.st_size);
+}
+
+TEST(FailureTest, carriesItsNumberAndDescriptionWithTheSystemsCause) {
+    EXPECT_EQ(FailureNumber(), 0);
+    try {
+        throw Failure(kDiskFull, "No space left on device");
+    } catch (const Failure& failure) {
+        EXPECT_EQ(FailureNumber(), kDiskFull);
+        EXPECT_STREQ(failure.what(), "Disk full (No space left on device)");
+    }
+    EXPECT_EQ(FailureNumber(), 0);
+    EXPECT_EQ(Failure(kPermissionDenied, "Permission denied").description(), "Permission denied");
+}
+
+} // namespace
+} // namespace quorvale

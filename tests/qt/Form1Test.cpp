@@ -1,0 +1,220 @@
+#include "app/Form1Layout.h"
+#include "app/Twips.h"
+#include "tests/qt/WindowTestSupport.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+
+namespace quorvale {
+namespace {
+
+using test::GameFolderFiles;
+using test::Snapshot;
+using test::WindowUnderTest;
+
+QRect PixelRect(const TwipRect& place) {
+    return {PixelsFromTwips(place.left), PixelsFromTwips(place.top), PixelsFromTwips(place.width),
+            PixelsFromTwips(place.height)};
+}
+
+// The room a button's style leaves for its caption.
+QRect CaptionRoom(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    if (button.autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    return button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+}
+
+} // namespace
+
+// The real window, built from its table, under the offscreen platform.
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyWidget_standsWhereItsRowSays() {
+        const WindowUnderTest window;
+        for (const ControlLayout& control : Form1Layout()) {
+            const QWidget& widget = window.control(control.name);
+            QCOMPARE(widget.parentWidget()->objectName(), QString(control.container));
+            const QRect place = PixelRect(control.place);
+            switch (control.sizing) {
+            case Sizing::Fixed:
+                QCOMPARE(widget.geometry(), place);
+                break;
+            case Sizing::ToText:
+                QCOMPARE(widget.pos(), place.topLeft());
+                QCOMPARE(widget.height(), place.height());
+                QCOMPARE(widget.width(), widget.fontMetrics().horizontalAdvance(
+                                             static_cast<const QLabel&>(widget).text()));
+                break;
+            case Sizing::ToPicture:
+                QCOMPARE(widget.geometry(), place);
+                break;
+            }
+            const Qt::FocusPolicy expected =
+                control.kind == ControlKind::Button ? Qt::StrongFocus : Qt::NoFocus;
+            QVERIFY2(widget.focusPolicy() == expected, control.name);
+            QVERIFY2(widget.isVisible() && widget.isEnabled(), control.name);
+            if (control.click == Click::TransferSlot) {
+                QCOMPARE(widget.accessibleName(),
+                         QString("%1 Character %2").arg(control.caption).arg(control.slot));
+            }
+        }
+    }
+
+    void window_hasItsFixedClientSizeTitleAndNoMaximize() {
+        const WindowUnderTest window;
+        const Form1& form = *window.form;
+        QCOMPARE(form.size(), QSize(548, 149));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.windowTitle(), QString("Quorvale"));
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!form.windowIcon().isNull());
+    }
+
+    void progressBar_opensAtZeroWithoutText() {
+        const WindowUnderTest window;
+        const auto& bar = window.control<QProgressBar>("ProgressBar1");
+        QCOMPARE(bar.minimum(), 0);
+        QCOMPARE(bar.maximum(), 100);
+        QCOMPARE(bar.value(), 0);
+        QCOMPARE(bar.orientation(), Qt::Horizontal);
+        QVERIFY(!bar.isTextVisible());
+    }
+
+    void picture_showsTheIconAtItsOwnSize() {
+        const WindowUnderTest window;
+        const auto& picture = window.control<QLabel>("Picture1");
+        const QPixmap shown = picture.pixmap();
+        QCOMPARE(shown.size(), QSize(32, 32));
+        QCOMPARE(picture.size(), shown.size());
+        QVERIFY(shown.hasAlphaChannel());
+        QCOMPARE(window.form->windowIcon().pixmap(32, 32).toImage().convertToFormat(
+                     QImage::Format_ARGB32),
+                 shown.toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+
+    void everyCaption_fitsItsControlInTheFontShown() {
+        const WindowUnderTest window;
+        // Every caption is shown in the face the window asks for, with nothing put in its place.
+        const QString family = window.form->font().family();
+        for (const ControlLayout& control : Form1Layout()) {
+            if (std::string(control.caption).empty())
+                continue;
+            const QWidget& widget = window.control(control.name);
+            const QFontInfo shown(widget.font());
+            QVERIFY2(shown.family() == family, qPrintable(control.name + (": " + shown.family())));
+            const bool bold = control.font == ControlFont::Bold;
+            QCOMPARE(shown.bold(), bold);
+            QCOMPARE(widget.font().pointSizeF(), bold ? 8.25 : 8.0);
+
+            const QFontMetrics metrics = widget.fontMetrics();
+            QRect room = widget.rect();
+            QString caption = QString::fromUtf8(control.caption);
+            if (control.kind == ControlKind::Button) {
+                room = CaptionRoom(static_cast<const QPushButton&>(widget));
+                caption.remove('&');
+            }
+            QVERIFY2(metrics.horizontalAdvance(caption) <= room.width(), control.name);
+            QVERIFY2(metrics.height() <= room.height(), control.name);
+        }
+    }
+
+    // The copyright and contact lines end before the window's right edge, and neither runs
+    // under the icon.
+    void textSizedLabels_endBeforeTheEdgeAndTheIcon() {
+        const WindowUnderTest window;
+        const QRect icon = window.control("Picture1").geometry();
+        for (const char* name : {"Label12", "Label14"}) {
+            const QRect label = window.control(name).geometry();
+            QVERIFY2(label.right() < window.form->width(), name);
+            QVERIFY2(!label.intersects(icon), name);
+        }
+    }
+
+    // A label's box reaches under its row's Save button; a click there lands on the button.
+    void clickWhereLabelRunsUnderSaveButton_savesTheSlot() {
+        const WindowUnderTest window;
+        test::WriteGameFiles();
+        std::filesystem::create_directory(BackupFolder());
+        const QRect label = window.control("Label6").geometry();
+        const QRect save = window.control("Command17").geometry();
+        const QPoint overlap = label.intersected(save).center();
+        QVERIFY(!label.intersected(save).isEmpty());
+
+        QTest::mouseClick(window.form->windowHandle(), Qt::LeftButton, {}, overlap);
+
+        QCOMPARE(Snapshot(BackupFolder()).size(), kFilesPerSlot);
+        QVERIFY(Snapshot(BackupFolder())
+                    .contains(
+                        BackupName(CharacterSlot(6), "uo.cfg").substr(BackupFolder().size() + 1)));
+    }
+
+    void clickOnAnythingButAButton_doesNothing_data() {
+        QTest::addColumn<QString>("name");
+        for (const ControlLayout& control : Form1Layout()) {
+            if (control.kind != ControlKind::Button)
+                QTest::newRow(control.name) << control.name;
+        }
+    }
+    void clickOnAnythingButAButton_doesNothing() {
+        QFETCH(QString, name);
+        const WindowUnderTest window;
+        test::WriteGameFiles();
+        const auto before = Snapshot();
+        const QWidget& target = window.control(name.toUtf8().constData());
+        const QPoint point = target.mapTo(window.form.get(), QPoint(0, 2));
+        QCOMPARE(window.form->childAt(point), &target);
+
+        QTest::mouseClick(window.form->windowHandle(), Qt::LeftButton, {}, point);
+
+        QCOMPARE(Snapshot(), before);
+        QVERIFY(window.boxes.shown.empty());
+        QVERIFY(window.recording().processCalls.empty());
+        QVERIFY(window.form->isVisible());
+    }
+
+    // Also run on small screens (see the test list): the window stands partly off such a
+    // screen then, with edges below zero.
+    void window_opensCentredOnItsWholeScreen() {
+        const WindowUnderTest window;
+        const QRect screen = window.form->screen()->geometry();
+        const QRect outer = window.form->frameGeometry();
+        const int left = outer.left() - screen.left();
+        const int right = screen.right() - outer.right();
+        const int above = outer.top() - screen.top();
+        const int below = screen.bottom() - outer.bottom();
+        QVERIFY2(right - left == 0 || right - left == 1,
+                 qPrintable(QString("%1 | %2").arg(left).arg(right)));
+        QVERIFY2(below - above == 0 || below - above == 1,
+                 qPrintable(QString("%1 | %2").arg(above).arg(below)));
+        QCOMPARE(window.form->size(), QSize(548, 149));
+    }
+
+    // Ends this test program's event loop too, so it comes last.
+    void closingTheWindow_endsTheProgramWithoutAQuestion() {
+        const WindowUnderTest window;
+        QTimer::singleShot(0, window.form.get(), &QWidget::close);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(window.boxes.shown.empty());
+        QVERIFY(!window.form->isVisible());
+    }
+};
+
+} // namespace quorvale
+
+QTEST_MAIN(quorvale::Form1Test)
+#include "Form1Test.moc"
