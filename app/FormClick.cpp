@@ -18,7 +18,7 @@ void Perform(const ControlLayout& control, FormServices& services) {
     case Click::Nothing:
         break;
     case Click::RunGame:
-        services.startProgram(kGameProgram, kShowNoActivate);
+        services.startProgram(kGameProgram, ShowMode::NoActivate);
         break;
     case Click::EndProgram:
         services.endProgram();

@@ -28,8 +28,8 @@ void FormServices::endProgram() {
     std::terminate();
 }
 
-std::int64_t FormServices::startProgram(const std::string& command, int showMode) {
-    return system_.startProgram(command, showMode);
+std::int64_t FormServices::startProgram(const std::string& command, ShowMode show) {
+    return system_.startProgram(command, show);
 }
 
 } // namespace quorvale

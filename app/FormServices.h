@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Process.h"
 #include "store/TransferSlot.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ public:
     void makeFolder(const std::string& path) override;
     void pause() override;
     [[noreturn]] void endProgram() override;
-    std::int64_t startProgram(const std::string& command, int showMode);
+    std::int64_t startProgram(const std::string& command, ShowMode show);
 
     // Tells the user that a click failed: a modal box over the window with the critical icon and
     // an OK button, titled kProgramTitle.

@@ -18,8 +18,8 @@ void SystemServices::pause() {
     BusyPause();
 }
 
-std::int64_t SystemServices::startProgram(const std::string& command, int showMode) {
-    return StartProgram(command, showMode);
+std::int64_t SystemServices::startProgram(const std::string& command, ShowMode show) {
+    return StartProgram(command, show);
 }
 
 void SystemServices::endProgram() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Process.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,7 +21,7 @@ public:
     virtual void makeFolder(const std::string& path);
     virtual void pause();
     // Starts `command` without waiting for it; gives the new process's id.
-    virtual std::int64_t startProgram(const std::string& command, int showMode);
+    virtual std::int64_t startProgram(const std::string& command, ShowMode show);
     [[noreturn]] virtual void endProgram();
 };
 

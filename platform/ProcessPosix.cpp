@@ -101,7 +101,7 @@ Started SpawnDetached(const std::vector<std::string>& arguments) {
 
 // The show mode has no meaning for the window systems here; the new window's placement and
 // focus are left to the window manager.
-std::int64_t StartProgram(const std::string& command, int /*showMode*/) {
+std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
     // A path with a folder in it, so that exec looks in the current directory and nowhere else.
     const fs::path program = fs::path(".") / command;
     struct stat info {};

@@ -22,7 +22,7 @@ std::wstring CurrentFolder() {
 
 } // namespace
 
-std::int64_t StartProgram(const std::string& command, int showMode) {
+std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
     // The full path as the application name, since Windows would look for a bare name in this
     // program's own folder and along PATH before and after the current directory.
     const std::wstring folder = CurrentFolder();
@@ -38,7 +38,7 @@ std::int64_t StartProgram(const std::string& command, int showMode) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags |= STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(showMode);
+    startup.wShowWindow = SW_SHOWNOACTIVATE; // the one ShowMode there is
     // The program's path alone, quoted, so that a folder with spaces in its name gives the game
     // no arguments.
     std::wstring commandLine = L"\"" + program + L"\"";

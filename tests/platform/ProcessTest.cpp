@@ -20,7 +20,7 @@ using test::WriteFile;
 using test::WriteScript;
 
 int StartFailure(const std::string& command) {
-    return test::FailureOf([&] { StartProgram(command, kShowNoActivate); });
+    return test::FailureOf([&] { StartProgram(command, ShowMode::NoActivate); });
 }
 
 class ProcessTest : public testing::Test {
@@ -32,8 +32,8 @@ protected:
 TEST_F(ProcessTest, startsTheGameOfTheCurrentFolderEachTimeWithNoArguments) {
     WriteScript("uo.exe", "echo \"$PWD|$#\" >> runs");
 
-    EXPECT_GT(StartProgram("uo.exe", kShowNoActivate), 0);
-    EXPECT_GT(StartProgram("uo.exe", kShowNoActivate), 0);
+    EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
+    EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
 
     const std::string run = gameFolder + "|0";
     EXPECT_EQ(LinesOnceThere("runs", 2), (std::vector<std::string>{run, run}));
@@ -54,7 +54,7 @@ TEST_F(ProcessTest, aGameTheSystemCannotRunGoesToWine) {
     WriteScript("tools/wine", "echo \"$PWD|$#|$1\" >> runs");
     const ScopedPath path(InFrontOfPath("tools"));
 
-    EXPECT_GT(StartProgram("uo.exe", kShowNoActivate), 0);
+    EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
 
     EXPECT_EQ(LinesOnceThere("runs", 1), (std::vector<std::string>{gameFolder + "|1|./uo.exe"}));
 }
@@ -85,7 +85,7 @@ TEST_F(ProcessTest, wineIsSoughtOnlyInTheAbsoluteEntriesOfPath) {
     WriteScript("absolute/wine", "echo \"absolute|$1\" >> runs");
     const ScopedPath path(".:tools:" + fs::absolute("absolute").string());
 
-    EXPECT_GT(StartProgram("uo.exe", kShowNoActivate), 0);
+    EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
 
     EXPECT_EQ(LinesOnceThere("runs", 1), (std::vector<std::string>{"absolute|./uo.exe"}));
 }
@@ -96,7 +96,7 @@ TEST_F(ProcessTest, endingTheProgramStopsAtOnceAndTheGameRunsOn) {
 
     EXPECT_EXIT(
         {
-            StartProgram("uo.exe", kShowNoActivate);
+            StartProgram("uo.exe", ShowMode::NoActivate);
             EndProgram();
             WriteFile("after-end", "this must never run");
         },

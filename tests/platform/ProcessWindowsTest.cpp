@@ -52,7 +52,7 @@ std::string Utf8(const fs::path& path) {
 }
 
 int StartFailure(const std::string& command) {
-    return test::FailureOf([&] { StartProgram(command, kShowNoActivate); });
+    return test::FailureOf([&] { StartProgram(command, ShowMode::NoActivate); });
 }
 
 class ProcessWindowsTest : public testing::Test {
@@ -67,8 +67,8 @@ TEST_F(ProcessWindowsTest, startsTheGameOfTheCurrentFolderEachTimeWithNoArgument
     fs::current_path(gameFolder);
     fs::copy_file(StandInGame(), "uo.exe");
 
-    const std::int64_t first = StartProgram("uo.exe", kShowNoActivate);
-    const std::int64_t second = StartProgram("uo.exe", kShowNoActivate);
+    const std::int64_t first = StartProgram("uo.exe", ShowMode::NoActivate);
+    const std::int64_t second = StartProgram("uo.exe", ShowMode::NoActivate);
 
     EXPECT_NE(first, second);
     const Lines expected = {Utf8(gameFolder), "0", "show mode given",

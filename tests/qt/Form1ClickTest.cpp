@@ -65,7 +65,7 @@ private:
 // Gives a failure of no known kind where the game would start.
 class BrokenStart : public RecordingSystem {
 public:
-    std::int64_t startProgram(const std::string&, int) override {
+    std::int64_t startProgram(const std::string&, ShowMode) override {
         throw std::runtime_error("no process slots left");
     }
 };
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(window.control<QProgressBar>("ProgressBar1").value(), 0);
 
         Click(window, "Command1");
-        QCOMPARE(window.recording().processCalls, std::vector<std::string>{"start uo.exe 4"});
+        QCOMPARE(window.recording().processCalls, std::vector<std::string>{"start uo.exe no-activate"});
     }
 
     void runWithTheGameOnlyOnPath_startsNothingAndReportsFileNotFound() {

@@ -76,7 +76,7 @@ private slots:
         QTest::addColumn<QStringList>("processCalls");
         QTest::addColumn<int>("savedSlot"); // 0: nothing saved
 
-        const QStringList run{"start uo.exe 4"};
+        const QStringList run{"start uo.exe no-activate"};
         const QStringList end{"end"};
         const int none = Qt::NoModifier;
         QTest::newRow("Enter at start") << "Command1" << int(Qt::Key_Return) << none << run << 0;

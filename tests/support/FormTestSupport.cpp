@@ -8,8 +8,9 @@ namespace quorvale::test {
 
 namespace fs = std::filesystem;
 
-std::int64_t RecordingSystem::startProgram(const std::string& command, int showMode) {
-    processCalls.push_back("start " + command + " " + std::to_string(showMode));
+std::int64_t RecordingSystem::startProgram(const std::string& command, ShowMode show) {
+    processCalls.push_back("start " + command +
+                           (show == ShowMode::NoActivate ? " no-activate" : ""));
     return 1;
 }
 

@@ -10,13 +10,13 @@
 
 namespace quorvale::test {
 
-// The system with the start of the game and the end of the program recorded, as "start uo.exe 4"
-// and "end", instead of carried out. Everything else is real.
+// The system with the start of the game and the end of the program recorded, as "start uo.exe
+// no-activate" and "end", instead of carried out. Everything else is real.
 class RecordingSystem : public SystemServices {
 public:
     std::vector<std::string> processCalls;
 
-    std::int64_t startProgram(const std::string& command, int showMode) override;
+    std::int64_t startProgram(const std::string& command, ShowMode show) override;
     [[noreturn]] void endProgram() override;
 };
 

@@ -113,8 +113,8 @@ class StartingSystem : public SystemServices {
 public:
     std::vector<std::int64_t> started;
 
-    std::int64_t startProgram(const std::string& command, int showMode) override {
-        started.push_back(SystemServices::startProgram(command, showMode));
+    std::int64_t startProgram(const std::string& command, ShowMode show) override {
+        started.push_back(SystemServices::startProgram(command, show));
         return started.back();
     }
 };
@@ -265,7 +265,7 @@ TEST(Form1ClickTest, backupFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn) {
     EXPECT_EQ(test::ReadFile(BackupFolder()), "in the way");
 
     window.click("Command1");
-    EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"start uo.exe 4"});
+    EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"start uo.exe no-activate"});
 }
 
 // The question's box hands the clicks that waited for the window to their buttons; none of them

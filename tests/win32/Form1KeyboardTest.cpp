@@ -116,7 +116,7 @@ TEST_P(KeyTest, clicksTheButtonItBelongsTo) {
     EXPECT_EQ(BackupNames(), key.savedSlot == 0 ? Names() : BackupNamesOf(key.savedSlot));
 }
 
-const Names kRun = {"start uo.exe 4"};
+const Names kRun = {"start uo.exe no-activate"};
 const Names kEnd = {"end"};
 
 INSTANTIATE_TEST_SUITE_P(
