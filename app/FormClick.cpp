@@ -1,46 +1,74 @@
 #include "app/FormClick.h"
 
 #include "app/Form1Layout.h"
-#include "app/FormServices.h"
 #include "platform/Failure.h"
-#include "platform/Process.h"
+#include "store/TransferSlot.h"
 
 #include <exception>
-#include <string>
+#include <utility>
 
 namespace quorvale {
 namespace {
 
 const char* const kGameProgram = "uo.exe";
 
-void Perform(const ControlLayout& control, FormServices& services) {
+// Sets the flag for the life of the object, and clears it however the scope is left.
+class Raised {
+public:
+    explicit Raised(bool& flag)
+        : flag_(flag) {
+        flag_ = true;
+    }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+    ~Raised() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+FormClicks::FormClicks(System& system, WindowSide& window)
+    : system_(system)
+    , window_(window) {}
+
+void FormClicks::click(const ControlLayout& control) noexcept {
+    if (clicking_)
+        return;
+    const Raised clicking(clicking_);
+    try {
+        perform(control);
+    } catch (const Failure& failure) {
+        tellFailure("Failure " + std::to_string(failure.number()) + ": " + failure.description());
+    } catch (const std::exception& exception) {
+        tellFailure(std::string("Unexpected failure: ") + exception.what());
+    } catch (...) {
+        tellFailure("Unexpected failure of an unknown kind");
+    }
+}
+
+void FormClicks::perform(const ControlLayout& control) {
     switch (control.click) {
     case Click::Nothing:
         break;
     case Click::RunGame:
-        services.startProgram(kGameProgram, ShowMode::NoActivate);
+        system_.startProgram(kGameProgram, ShowMode::NoActivate);
         break;
     case Click::EndProgram:
-        services.endProgram();
+        system_.endProgram();
         break;
     case Click::TransferSlot:
-        TransferSlot(CharacterSlot(control.slot), control.direction, services);
+        TransferSlot(CharacterSlot(control.slot), control.direction, system_, window_);
         break;
     }
 }
 
-} // namespace
-
-void PerformClick(const ControlLayout& control, FormServices& services) {
+// When even the box cannot be shown, the window goes on without it: there is no one else to tell.
+void FormClicks::tellFailure(const std::string& text) noexcept {
     try {
-        Perform(control, services);
-    } catch (const Failure& failure) {
-        services.showFailure("Failure " + std::to_string(failure.number()) + ": " +
-                             failure.description());
-    } catch (const std::exception& exception) {
-        services.showFailure(std::string("Unexpected failure: ") + exception.what());
+        window_.showBox({BoxKind::Failure, kProgramTitle, text});
     } catch (...) {
-        services.showFailure("Unexpected failure of an unknown kind");
     }
 }
 

@@ -27,22 +27,24 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error("the transfer " + what);
+}
+
 const quorvale::CharacterSlot kSlot(1);
 const char* const kCopyFolder = "copies";
 
-// The transfer alone: no pause, no window. It must never need to ask or warn here.
-class BenchServices : public quorvale::TransferServices {
+// The transfer alone: no pause, no window. It must never need to ask or tell anything here.
+class BenchSystem : public quorvale::PlatformSystem {
 public:
     void pause() override {}
-    int askUser(const std::string&, int, const std::string&) override { Fail("asked"); }
-    void setProgress(float) override {}
-    void warn(const std::string& message, const std::string&) override { Fail(message); }
     [[noreturn]] void endProgram() override { Fail("ended the program"); }
+};
 
-private:
-    [[noreturn]] static void Fail(const std::string& what) {
-        throw std::runtime_error("the transfer " + what);
-    }
+class BenchWindow : public quorvale::WindowSide {
+public:
+    quorvale::Answer showBox(const quorvale::Box& box) override { Fail(box.text); }
+    void showProgress(float) override {}
 };
 
 std::vector<std::string> GameFiles() {
@@ -89,8 +91,9 @@ void CopyAndSync(const std::vector<std::string>& files) {
 }
 
 void Transfer() {
-    BenchServices services;
-    quorvale::TransferSlot(kSlot, quorvale::TransferDirection::Save, services);
+    BenchSystem system;
+    BenchWindow window;
+    quorvale::TransferSlot(kSlot, quorvale::TransferDirection::Save, system, window);
 }
 
 template <typename Work>

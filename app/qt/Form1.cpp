@@ -1,21 +1,19 @@
 #include "app/qt/Form1.h"
 
-#include "app/Form1Layout.h"
-#include "app/FormClick.h"
-#include "app/Twips.h"
+#include "app/BoxLook.h"
+#include "app/Form1Controls.h"
 #include "app/icons/quorvale.xpm"
 #include "app/qt/CenterForm.h"
 #include "app/qt/CommandButton.h"
-#include "app/qt/WindowServices.h"
+#include "app/qt/MessageBoxes.h"
 
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <algorithm>
+#include <cmath>
 #include <utility>
-#include <vector>
 
 namespace quorvale {
 namespace {
@@ -36,11 +34,6 @@ QFont DialogFont(qreal pointSize, QFont::Weight weight) {
     font.setPointSizeF(pointSize);
     font.setWeight(weight);
     return font;
-}
-
-QRect PixelRect(const TwipRect& place) {
-    return {PixelsFromTwips(place.left), PixelsFromTwips(place.top), PixelsFromTwips(place.width),
-            PixelsFromTwips(place.height)};
 }
 
 QLabel* MakeLabel(const ControlLayout& control, QWidget& container) {
@@ -82,7 +75,8 @@ QFrame* MakeFrame(QWidget& container) {
 }
 
 void Place(QWidget& widget, const ControlLayout& control) {
-    const QRect place = PixelRect(control.place);
+    const PixelRect pixels = PlaceInContainer(control);
+    const QRect place(pixels.left, pixels.top, pixels.width, pixels.height);
     switch (control.sizing) {
     case Sizing::Fixed:
         widget.setGeometry(place);
@@ -96,9 +90,20 @@ void Place(QWidget& widget, const ControlLayout& control) {
     }
 }
 
+QMessageBox::Icon IconOf(BoxIcon icon) {
+    return icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Critical;
+}
+
+QMessageBox::StandardButtons ButtonsOf(BoxButtons buttons) {
+    return buttons == BoxButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                           : QMessageBox::Ok;
+}
+
 } // namespace
 
-Form1::Form1(MessageBoxes& boxes, SystemServices& system) {
+Form1::Form1(MessageBoxes& boxes, System& system)
+    : boxes_(boxes)
+    , clicks_(system, *this) {
     setObjectName("Form1");
     setWindowTitle(kProgramTitle);
     setWindowIcon(QIcon(Icon()));
@@ -108,30 +113,22 @@ Form1::Form1(MessageBoxes& boxes, SystemServices& system) {
     setFont(DialogFont(8, QFont::Normal));
     setFixedSize(PixelsFromTwips(kForm1Width), PixelsFromTwips(kForm1Height));
 
-    std::vector<std::pair<int, QWidget*>> tabOrder;
-    std::vector<QWidget*> buttons;
     for (const ControlLayout& control : Form1Layout()) {
         QWidget* container =
             objectName() == control.container ? this : findChild<QWidget*>(control.container);
         QWidget* widget = makeControl(control, *container);
         widget->setObjectName(control.name);
         Place(*widget, control);
-        tabOrder.emplace_back(control.tabIndex, widget);
-        if (control.kind == ControlKind::Button)
-            buttons.push_back(widget);
     }
-    // Where a label's box runs under a button, the button lies above it and takes the click.
-    for (QWidget* button : buttons)
-        button->raise();
-    std::ranges::sort(tabOrder);
+    const std::vector<std::size_t> stacking = StackingOrder();
+    for (auto row = stacking.rbegin(); row != stacking.rend(); ++row)
+        findChild<QWidget*>(Form1Layout()[*row].name)->raise();
+    const std::vector<std::size_t> tabOrder = TabOrder();
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
-
-    services_ = std::make_unique<WindowServices>(*this, *findChild<QProgressBar*>("ProgressBar1"),
-                                                 boxes, system);
+        setTabOrder(findChild<QWidget*>(Form1Layout()[tabOrder[i - 1]].name),
+                    findChild<QWidget*>(Form1Layout()[tabOrder[i]].name));
+    progressBar_ = findChild<QProgressBar*>("ProgressBar1");
 }
-
-Form1::~Form1() = default;
 
 QWidget* Form1::makeControl(const ControlLayout& control, QWidget& container) {
     switch (control.kind) {
@@ -151,28 +148,24 @@ QWidget* Form1::makeControl(const ControlLayout& control, QWidget& container) {
 
 QPushButton* Form1::makeButton(const ControlLayout& control, QWidget& container) {
     auto* button = new CommandButton(QString::fromUtf8(control.caption), &container);
-    if (control.click == Click::TransferSlot) {
-        // The captions alone do not tell the twenty slot buttons apart.
-        button->setAccessibleName(button->text() + ' ' +
-                                  QString::fromStdString(CharacterSlot(control.slot).caption()));
-    }
-    if (control.role == ButtonRole::Default)
-        defaultButton_ = button;
-    if (control.role == ButtonRole::Cancel)
-        cancelButton_ = button;
-    connect(button, &QPushButton::clicked, this,
-            [this, &control] { PerformClick(control, *services_); });
+    if (const std::string name = AccessibleName(control); !name.empty())
+        button->setAccessibleName(QString::fromStdString(name));
+    connect(button, &QPushButton::clicked, this, [this, &control] { clicks_.click(control); });
     return button;
+}
+
+QPushButton& Form1::button(std::size_t row) const {
+    return *findChild<QPushButton*>(Form1Layout()[row].name);
 }
 
 void Form1::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        defaultButton_->click();
+        button(DefaultButtonRow()).click();
         return;
     case Qt::Key_Escape:
-        cancelButton_->click();
+        button(CancelButtonRow()).click();
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -189,6 +182,19 @@ void Form1::showEvent(QShowEvent* event) {
 // by its outer size with the frame it is going to get, so that it is first seen where it stays.
 void Form1::load() {
     CenterForm(*this);
+}
+
+Answer Form1::showBox(const Box& box) {
+    const BoxLook look = LookOf(box.kind);
+    const QMessageBox::StandardButton answer = boxes_.show(
+        this, {IconOf(look.icon), QString::fromStdString(box.title),
+               QString::fromStdString(box.text), ButtonsOf(look.buttons), QMessageBox::Ok});
+    return answer == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+void Form1::showProgress(float value) {
+    progressBar_->setValue(static_cast<int>(std::lround(value)));
+    progressBar_->repaint();
 }
 
 } // namespace quorvale

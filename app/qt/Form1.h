@@ -1,24 +1,31 @@
 #pragma once
 
-#include <QWidget>
-#include <memory>
+#include "app/FormClick.h"
+#include "store/WindowSide.h"
 
+#include <QWidget>
+
+class QProgressBar;
 class QPushButton;
 
 namespace quorvale {
 
 struct ControlLayout;
 class MessageBoxes;
-class SystemServices;
-class WindowServices;
+class System;
 
 // The program's only window, built from its layout table. Each widget carries its designer name
-// as its object name. Every click runs to its end before the window takes the next event.
-class Form1 : public QWidget {
+// as its object name. It is the window side of its clicks: their boxes over it, their progress on
+// its bar.
+class Form1 : public QWidget, public WindowSide {
 public:
     // The window shows its boxes through `boxes` and reaches the system only through `system`.
-    Form1(MessageBoxes& boxes, SystemServices& system);
-    ~Form1() override;
+    Form1(MessageBoxes& boxes, System& system);
+
+    // Shows the box over the window, which takes no input meanwhile.
+    Answer showBox(const Box& box) override;
+    // Paints the bar at once, since the transfer does not return to the event loop between steps.
+    void showProgress(float value) override;
 
 protected:
     // Enter that no focused button took clicks the default button; Esc clicks the cancel button
@@ -30,11 +37,12 @@ protected:
 private:
     QWidget* makeControl(const ControlLayout& control, QWidget& container);
     QPushButton* makeButton(const ControlLayout& control, QWidget& container);
+    QPushButton& button(std::size_t row) const;
     void load();
 
-    std::unique_ptr<WindowServices> services_;
-    QPushButton* defaultButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
+    MessageBoxes& boxes_;
+    FormClicks clicks_;
+    QProgressBar* progressBar_ = nullptr;
     bool loaded_ = false;
 };
 

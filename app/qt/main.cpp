@@ -1,6 +1,6 @@
-#include "app/SystemServices.h"
 #include "app/qt/Form1.h"
 #include "app/qt/MessageBoxes.h"
+#include "store/System.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     char* qtArgv[] = {qtArgc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qtArgc, qtArgv);
     quorvale::MessageBoxes boxes;
-    quorvale::SystemServices system;
+    quorvale::PlatformSystem system;
     quorvale::Form1 form(boxes, system);
     form.show();
     // Closing the only window ends the program.

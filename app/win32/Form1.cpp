@@ -1,20 +1,14 @@
 #include "app/win32/Form1.h"
 
-#include "app/Form1Layout.h"
-#include "app/FormClick.h"
-#include "app/Twips.h"
+#include "app/BoxLook.h"
+#include "app/Form1Controls.h"
 #include "app/win32/CenterForm.h"
 #include "app/win32/MessageBoxes.h"
-#include "app/win32/WindowServices.h"
 #include "platform/TextWindows.h"
 
-#include <algorithm>
+#include <cmath>
 #include <commctrl.h>
-#include <numeric>
-#include <optional>
 #include <stdexcept>
-#include <tuple>
-#include <utility>
 
 namespace quorvale {
 namespace {
@@ -64,36 +58,6 @@ HFONT CreateBoldFont(int dpi) {
 HICON LoadProgramIcon(HINSTANCE instance, int size, UINT sharing) {
     return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, size,
                                            size, LR_DEFAULTCOLOR | sharing));
-}
-
-std::optional<std::size_t> RowOf(std::string_view name) {
-    const auto layout = Form1Layout();
-    const auto row = std::ranges::find_if(
-        layout, [&](const ControlLayout& control) { return control.name == name; });
-    if (row == layout.end())
-        return std::nullopt;
-    return static_cast<std::size_t>(row - layout.begin());
-}
-
-// The controls that hold `control`, from the innermost out; none for a control on the window.
-std::vector<const ControlLayout*> ContainersOf(const ControlLayout& control) {
-    std::vector<const ControlLayout*> containers;
-    for (auto row = RowOf(control.container); row; row = RowOf(containers.back()->container))
-        containers.push_back(&Form1Layout()[*row]);
-    return containers;
-}
-
-// The control's place in pixels in the window's client area, through its containers.
-RECT PixelPlace(const ControlLayout& control, int dpi) {
-    POINT origin{};
-    for (const ControlLayout* container : ContainersOf(control)) {
-        origin.x += PixelsFromTwips(container->place.left, dpi);
-        origin.y += PixelsFromTwips(container->place.top, dpi);
-    }
-    const LONG left = origin.x + PixelsFromTwips(control.place.left, dpi);
-    const LONG top = origin.y + PixelsFromTwips(control.place.top, dpi);
-    return {left, top, left + PixelsFromTwips(control.place.width, dpi),
-            top + PixelsFromTwips(control.place.height, dpi)};
 }
 
 struct WindowKind {
@@ -148,38 +112,29 @@ void Resize(HWND control, int width, int height) {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Top to bottom: the buttons in tab order, the order in which the dialog manager's Tab walks
-// them; below them every other control above the container that holds it, so that no frame
-// hides what it holds.
+// Top to bottom as the table stacks them: the buttons first, in tab order, which is the order in
+// which the dialog manager's Tab walks them.
 void Stack(const std::vector<HWND>& controls) {
-    const auto layout = Form1Layout();
-    std::vector<std::size_t> order(layout.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::sort(order, {}, [&](std::size_t row) {
-        const ControlLayout& control = layout[row];
-        const bool button = control.kind == ControlKind::Button;
-        const int depth = button ? 0 : static_cast<int>(ContainersOf(control).size());
-        return std::tuple(!button, -depth, control.tabIndex);
-    });
     HWND above = HWND_TOP;
-    for (std::size_t row : order) {
+    for (std::size_t row : StackingOrder()) {
         ::SetWindowPos(controls[row], above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         above = controls[row];
     }
 }
 
-std::size_t RowOfRole(ButtonRole role) {
-    const auto layout = Form1Layout();
-    return static_cast<std::size_t>(std::ranges::find(layout, role, &ControlLayout::role) -
-                                    layout.begin());
+UINT StyleOf(BoxLook look) {
+    return (look.icon == BoxIcon::Warning ? MB_ICONWARNING : MB_ICONHAND) |
+           (look.buttons == BoxButtons::OkCancel ? MB_OKCANCEL : MB_OK);
 }
 
 } // namespace
 
-Form1::Form1(MessageBoxes& boxes, SystemServices& system)
+Form1::Form1(MessageBoxes& boxes, System& system)
     : dpi_(SystemDpi())
     , windowFont_(CreateDialogFont(dpi_))
-    , boldFont_(CreateBoldFont(dpi_)) {
+    , boldFont_(CreateBoldFont(dpi_))
+    , boxes_(boxes)
+    , clicks_(system, *this) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     registerClass(instance);
     RECT outer{0, 0, PixelsFromTwips(kForm1Width, dpi_), PixelsFromTwips(kForm1Height, dpi_)};
@@ -190,9 +145,7 @@ Form1::Form1(MessageBoxes& boxes, SystemServices& system)
     if (window_ == nullptr)
         ThrowLastError("Quorvale cannot open its window");
     createControls(instance);
-    services_ = std::make_unique<WindowServices>(window_, control("ProgressBar1"), boxes, system);
-    ::SendMessageW(window_, DM_SETDEFID,
-                   static_cast<WPARAM>(idOfRow(RowOfRole(ButtonRole::Default))), 0);
+    ::SendMessageW(window_, DM_SETDEFID, static_cast<WPARAM>(idOfRow(DefaultButtonRow())), 0);
     load();
 }
 
@@ -262,7 +215,9 @@ void Form1::createControls(HINSTANCE instance) {
 
 HWND Form1::createControl(const ControlLayout& control, int id, HINSTANCE instance) {
     const WindowKind kind = KindOf(control);
-    const RECT place = PixelPlace(control, dpi_);
+    const PixelRect pixels = PlaceInWindow(control, dpi_);
+    const RECT place{pixels.left, pixels.top, pixels.left + pixels.width,
+                     pixels.top + pixels.height};
     const std::wstring caption = Widen(control.caption);
     const HWND created =
         ::CreateWindowExW(0, kind.className, caption.c_str(), kind.style, place.left, place.top,
@@ -302,15 +257,10 @@ int Form1::idOfRow(std::size_t row) {
 
 void Form1::click(int id) {
     // Esc reaches the window as IDCANCEL, whichever control has the focus.
-    const std::size_t row = id == IDCANCEL ? RowOfRole(ButtonRole::Cancel)
-                                           : static_cast<std::size_t>(id - kFirstControlId);
-    const auto layout = Form1Layout();
-    // A box of a click runs a message loop of its own, which would hand it a click that waited
-    // for the window; like any modal box, it takes none, so that no two clicks overlap.
-    if (row >= layout.size() || services_ == nullptr || std::exchange(clicking_, true))
-        return;
-    PerformClick(layout[row], *services_);
-    clicking_ = false;
+    const std::size_t row =
+        id == IDCANCEL ? CancelButtonRow() : static_cast<std::size_t>(id - kFirstControlId);
+    if (row < Form1Layout().size())
+        clicks_.click(Form1Layout()[row]);
 }
 
 // The Load event: the window is centred before it is first shown, so it never moves in sight.
@@ -361,7 +311,30 @@ LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefDlgProcW(window_, message, wParam, lParam);
 }
 
-int RunForm1(SystemServices& system, int showCommand) {
+Answer Form1::showBox(const Box& box) {
+    const int answer =
+        boxes_.show(window_, {Widen(box.text), Widen(box.title), StyleOf(LookOf(box.kind))});
+    return answer == IDOK ? Answer::Ok : Answer::Cancel;
+}
+
+void Form1::showProgress(float value) {
+    const HWND bar = control("ProgressBar1");
+    const int position = static_cast<int>(std::lround(value));
+    const auto top = static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+    // A themed bar glides up to a higher position over the next moments, but drops to a lower one
+    // at once; so it is sent one past the position first, which at the top needs a moment's room
+    // above the range.
+    const bool atTop = position >= top;
+    if (atTop)
+        ::SendMessageW(bar, PBM_SETRANGE32, 0, top + 1);
+    ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position + 1), 0);
+    ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    if (atTop)
+        ::SendMessageW(bar, PBM_SETRANGE32, 0, top);
+    ::UpdateWindow(bar);
+}
+
+int RunForm1(System& system, int showCommand) {
     MessageBoxes boxes;
     try {
         Form1 form(boxes, system);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/FormClick.h"
+#include "store/WindowSide.h"
+
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -11,23 +14,26 @@ namespace quorvale {
 
 struct ControlLayout;
 class MessageBoxes;
-class SystemServices;
-class WindowServices;
+class System;
 
 // The program's only window, built from its layout table with the Windows API alone. Each control
 // has the ID of its row in the table (kFirstControlId onwards), so control() finds it by its
 // designer name. The dialog manager takes the keys: Tab and Shift+Tab over the buttons, Enter,
-// Esc and the access keys. Every click runs to its end before the window takes the next message.
-class Form1 {
+// Esc and the access keys. It is the window side of its clicks: their boxes over it, their
+// progress on its bar.
+class Form1 : public WindowSide {
 public:
     static constexpr int kFirstControlId = 100;
 
     // Creates the window hidden with all its controls, at the system's DPI, and centres it. It
     // shows its boxes through `boxes` and reaches the system only through `system`.
-    Form1(MessageBoxes& boxes, SystemServices& system);
-    Form1(const Form1&) = delete;
-    Form1& operator=(const Form1&) = delete;
-    ~Form1();
+    Form1(MessageBoxes& boxes, System& system);
+    ~Form1() override;
+
+    // Shows the box over the window, which takes no input meanwhile.
+    Answer showBox(const Box& box) override;
+    // Paints the bar at once, since the transfer does not return to the message loop between steps.
+    void showProgress(float value) override;
 
     HWND handle() const { return window_; }
     // The control of that designer name, or nullptr.
@@ -66,11 +72,11 @@ private:
     Icon picture_; // the icon that Picture1 shows
     HWND window_ = nullptr;
     std::vector<HWND> controls_; // in table order
-    std::unique_ptr<WindowServices> services_;
-    bool clicking_ = false;
+    MessageBoxes& boxes_;
+    FormClicks clicks_;
 };
 
 // Runs the program: the window over `system`, shown with `showCommand`, until it is closed.
-int RunForm1(SystemServices& system, int showCommand);
+int RunForm1(System& system, int showCommand);
 
 } // namespace quorvale

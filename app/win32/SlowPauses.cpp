@@ -1,14 +1,14 @@
 // Quorvale with every pause of a transfer lengthened to two seconds, or to the milliseconds given
 // on its command line, so that a screenshot can catch the window in mid-transfer. Built with the
 // tests only, never shipped.
-#include "app/SystemServices.h"
 #include "app/win32/Form1.h"
+#include "store/System.h"
 
 #include <cwchar>
 
 namespace {
 
-class SlowPauses : public quorvale::SystemServices {
+class SlowPauses : public quorvale::PlatformSystem {
 public:
     explicit SlowPauses(DWORD milliseconds)
         : milliseconds_(milliseconds) {}

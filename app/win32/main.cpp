@@ -1,8 +1,8 @@
-#include "app/SystemServices.h"
 #include "app/win32/Form1.h"
+#include "store/System.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int showCommand) {
-    quorvale::SystemServices system;
+    quorvale::PlatformSystem system;
     return quorvale::RunForm1(system, showCommand);
 }

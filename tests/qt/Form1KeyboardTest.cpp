@@ -119,7 +119,7 @@ private slots:
                         Qt::KeyboardModifiers(modifiers));
 
         QStringList calls;
-        for (const std::string& call : window.recording().processCalls)
+        for (const std::string& call : window.recording().processCalls())
             calls << QString::fromStdString(call);
         QCOMPARE(calls, processCalls);
         QCOMPARE(Backups(), savedSlot == 0 ? QStringList() : BackupsOf(savedSlot));

@@ -183,7 +183,7 @@ private slots:
 
         QCOMPARE(Snapshot(), before);
         QVERIFY(window.boxes.shown.empty());
-        QVERIFY(window.recording().processCalls.empty());
+        QVERIFY(window.recording().processCalls().empty());
         QVERIFY(window.form->isVisible());
     }
 

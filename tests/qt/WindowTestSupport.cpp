@@ -17,7 +17,7 @@ QMessageBox::StandardButton RecordedBoxes::show(QWidget* /*parent*/, const Messa
     return answer;
 }
 
-WindowUnderTest::WindowUnderTest(std::unique_ptr<SystemServices> givenSystem)
+WindowUnderTest::WindowUnderTest(std::unique_ptr<System> givenSystem)
     : system(std::move(givenSystem))
     , form(std::make_unique<Form1>(boxes, *system)) {
     form->show();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/SystemServices.h"
 #include "app/qt/Form1.h"
 #include "app/qt/MessageBoxes.h"
 #include "store/CharacterSlot.h"
 #include "store/TransferSlot.h"
-#include "tests/support/FormTestSupport.h"
+#include "tests/support/GameFolder.h"
+#include "tests/support/Recording.h"
 #include "tests/support/TestFolder.h"
 
 #include <deque>
@@ -31,7 +31,7 @@ public:
 // real window over it, shown and active.
 struct WindowUnderTest {
     explicit WindowUnderTest(
-        std::unique_ptr<SystemServices> givenSystem = std::make_unique<RecordingSystem>());
+        std::unique_ptr<System> givenSystem = std::make_unique<RecordingSystem>());
 
     template <typename Widget = QWidget>
     Widget& control(const char* name) const {
@@ -45,7 +45,7 @@ struct WindowUnderTest {
 
     TestFolder folder;
     RecordedBoxes boxes;
-    std::unique_ptr<SystemServices> system;
+    std::unique_ptr<System> system;
     std::unique_ptr<Form1> form;
 };
 

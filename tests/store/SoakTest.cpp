@@ -42,17 +42,14 @@ struct Content {
     std::uint64_t fingerprint = 0;
 };
 
-class QuietServices : public TransferServices {
+// The real copies with a window side that must never be asked or told anything here.
+class QuietWindow : public WindowSide {
 public:
-    int askUser(const std::string& prompt, int, const std::string&) override {
-        ADD_FAILURE() << "unexpected question: " << prompt;
-        return kAnswerCancel;
+    Answer showBox(const Box& box) override {
+        ADD_FAILURE() << "unexpected box: " << box.text;
+        return Answer::Cancel;
     }
-    void setProgress(float) override {}
-    void warn(const std::string& message, const std::string&) override {
-        ADD_FAILURE() << "unexpected warning: " << message;
-    }
-    [[noreturn]] void endProgram() override { std::abort(); }
+    void showProgress(float) override {}
 };
 
 std::size_t OpenDescriptors() {
@@ -84,7 +81,7 @@ public:
             for (const SlotFile& file : SlotFileSet(slot).files())
                 if (random_() % 2 == 0)
                     writeGameFile(file.gameFile);
-        TransferSlot(slot, direction, services_);
+        TransferSlot(slot, direction, system_, window_);
         for (const CopyPair& pair : CopyPairs(SlotFileSet(slot), direction)) {
             expected_[pair.destination] = expected_.at(pair.source);
             if (check) {
@@ -107,7 +104,8 @@ public:
 private:
     std::mt19937 random_;
     std::map<std::string, Content> expected_;
-    QuietServices services_;
+    PlatformSystem system_;
+    QuietWindow window_;
 };
 
 TEST(SoakTest, tenThousandTransfersKeepEveryFileExactAndLeakNothing) {

@@ -1,14 +1,12 @@
 #include "store/TransferSlot.h"
 
 #include "platform/Failure.h"
+#include "tests/support/Recording.h"
 #include "tests/support/TestFolder.h"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
-#include <map>
 #include <vector>
 
 #ifndef _WIN32
@@ -20,69 +18,13 @@ namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Events;
 using test::ReadFile;
 using test::Snapshot;
 using test::WriteFile;
-using Events = std::vector<std::string>;
-
-const std::string kSeparator(1, kPathSeparator);
-
-// Thrown in place of ending the program, so that a test sees where the transfer stopped.
-
-// Makes the real copies in the current folder and records every call in order, with answers to
-// the question set beforehand and chosen copies failing with chosen numbers. `whileAsking` runs
-// while the question is open, standing for what happens meanwhile outside the program.
-class RecordingServices : public TransferServices {
-public:
-    std::deque<int> answers;
-    std::map<std::string, int> failingSources;
-    std::function<void()> whileAsking = [] {};
-    Events events;
-    std::vector<std::string> warnings;
-
-    void copyFile(const std::string& source, const std::string& destination) override {
-        events.push_back("copy " + source + " > " + destination);
-        if (const auto failing = failingSources.find(source); failing != failingSources.end())
-            throw Failure(failing->second, "chosen by the test");
-        TransferServices::copyFile(source, destination);
-    }
-    void makeFolder(const std::string& path) override {
-        events.push_back("make " + path);
-        TransferServices::makeFolder(path);
-    }
-    void pause() override {
-        events.emplace_back("pause");
-        TransferServices::pause();
-    }
-    int askUser(const std::string& prompt, int style, const std::string& title) override {
-        EXPECT_EQ(prompt, kMissingFolderPrompt);
-        EXPECT_EQ(style, kAskStyleOkCancelCritical);
-        EXPECT_EQ(title, kMissingFolderTitle);
-        events.emplace_back("ask");
-        whileAsking();
-        if (answers.empty())
-            ADD_FAILURE() << "an unexpected question";
-        const int answer = answers.empty() ? kAnswerCancel : answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        return answer;
-    }
-    void setProgress(float value) override {
-        events.push_back("bar " + std::to_string(static_cast<int>(value)));
-    }
-    void warn(const std::string& message, const std::string& title) override {
-        EXPECT_EQ(title, "Quorvale");
-        events.emplace_back("warn");
-        warnings.push_back(message);
-    }
-    [[noreturn]] void endProgram() override {
-        events.emplace_back("end");
-        throw test::ProgramEnded();
-    }
-};
 
 std::string Backup(int slot, const std::string& gameFile) {
-    return "Quorvale" + kSeparator + "character" + std::to_string(slot) + gameFile;
+    return BackupName(CharacterSlot(slot), gameFile);
 }
 
 std::string Copy(const std::string& source, const std::string& destination) {
@@ -111,18 +53,48 @@ std::vector<std::string> Copies(int slot, const std::string& desktopFile,
     return copies;
 }
 
+// The transfer in the current folder, with every call across the seam written down and every box
+// checked for what the transfer may show.
+class Transfers {
+public:
+    Transfers() {
+        window.whileShown = [this](const Box& box) {
+            if (box.kind == BoxKind::Question) {
+                EXPECT_EQ(box.text, kMissingFolderPrompt);
+                EXPECT_EQ(box.title, kMissingFolderTitle);
+                whileAsking();
+            } else {
+                EXPECT_EQ(box.kind, BoxKind::Report);
+                EXPECT_EQ(box.title, "Quorvale");
+            }
+        };
+    }
+    Transfers(const Transfers&) = delete;
+    Transfers& operator=(const Transfers&) = delete;
+
+    void run(int slot, TransferDirection direction) {
+        TransferSlot(CharacterSlot(slot), direction, system, window);
+    }
+    const Events& events() const { return log.events(); }
+
+    std::function<void()> whileAsking = [] {};
+    test::Log log;
+    test::RecordingSystem system{log};
+    test::RecordingWindow window{log};
+};
+
 class TransferSlotTest : public testing::Test {
 protected:
     void writeGameFiles(unsigned seed) {
         for (const std::string& file : test::GameFiles())
             WriteFile(file, test::Bytes(1000 + seed, seed) + file);
     }
-    void transfer(int slot, TransferDirection direction) {
-        TransferSlot(CharacterSlot(slot), direction, services);
-    }
+    void transfer(int slot, TransferDirection direction) { transfers->run(slot, direction); }
 
     test::TestFolder folder;
-    RecordingServices services;
+    std::unique_ptr<Transfers> transfers = std::make_unique<Transfers>();
+    test::RecordingWindow& window = transfers->window;
+    test::RecordingSystem& system = transfers->system;
 };
 
 TEST_F(TransferSlotTest, saveWithEverythingPresentCopiesFourFilesInOrderAndSaysNothing) {
@@ -132,7 +104,7 @@ TEST_F(TransferSlotTest, saveWithEverythingPresentCopiesFourFilesInOrderAndSaysN
 
     transfer(4, TransferDirection::Save);
 
-    EXPECT_EQ(services.events,
+    EXPECT_EQ(transfers->events(),
               UninterruptedTransfer(Copies(4, "desktop.uo4", TransferDirection::Save)));
     auto expected = game;
     for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo4", "skillgrp.mul"})
@@ -142,26 +114,26 @@ TEST_F(TransferSlotTest, saveWithEverythingPresentCopiesFourFilesInOrderAndSaysN
 
 TEST_F(TransferSlotTest, saveWithoutBackupFolderAsksOnceAndOnOkCreatesItAndCopiesAgain) {
     writeGameFiles(2);
-    services.answers = {kAnswerOk};
+    window.answers = {Answer::Ok};
 
     transfer(1, TransferDirection::Save);
 
     auto expected = UninterruptedTransfer(Copies(1, "desktop.uo1", TransferDirection::Save));
     expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
-    EXPECT_EQ(services.events, expected);
+    EXPECT_EQ(transfers->events(), expected);
     EXPECT_EQ(ReadFile(Backup(1, "skillgrp.mul")), ReadFile("skillgrp.mul"));
-    EXPECT_TRUE(services.warnings.empty());
+    EXPECT_TRUE(window.reports().empty());
 }
 
 TEST_F(TransferSlotTest, saveWithoutBackupFolderEndsTheProgramOnCancelAndWritesNothing) {
     writeGameFiles(3);
     const auto before = Snapshot();
-    services.answers = {kAnswerCancel};
+    window.answers = {Answer::Cancel};
 
     EXPECT_THROW(transfer(2, TransferDirection::Save), test::ProgramEnded);
 
     EXPECT_EQ(
-        services.events,
+        transfers->events(),
         (Events{"bar 0", Copies(2, "desktop.uo2", TransferDirection::Save)[0], "ask", "end"}));
     EXPECT_EQ(Snapshot(), before);
 }
@@ -169,23 +141,23 @@ TEST_F(TransferSlotTest, saveWithoutBackupFolderEndsTheProgramOnCancelAndWritesN
 TEST_F(TransferSlotTest, restoreWithoutBackupFolderCreatesItThenPassesOverEveryMissingBackup) {
     writeGameFiles(4);
     const auto game = Snapshot();
-    services.answers = {kAnswerOk};
+    window.answers = {Answer::Ok};
 
     transfer(3, TransferDirection::Restore);
 
     auto expected = UninterruptedTransfer(Copies(3, "desktop.uo3", TransferDirection::Restore));
     expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
-    expected.emplace_back("warn");
-    EXPECT_EQ(services.events, expected);
+    expected.emplace_back("report");
+    EXPECT_EQ(transfers->events(), expected);
     auto withFolder = game;
     withFolder["Quorvale/"] = "";
     EXPECT_EQ(Snapshot(), withFolder);
-    EXPECT_EQ(services.warnings.at(0), "Some files of Character 3 were not restored from their "
-                                       "backups:\n\n"
-                                       "\"uo.cfg\": File not found\n"
-                                       "\"macros.txt\": File not found\n"
-                                       "\"desktop.uo3\": File not found\n"
-                                       "\"skillgrp.mul\": File not found");
+    EXPECT_EQ(window.reports().at(0), "Some files of Character 3 were not restored from their "
+                                      "backups:\n\n"
+                                      "\"uo.cfg\": File not found\n"
+                                      "\"macros.txt\": File not found\n"
+                                      "\"desktop.uo3\": File not found\n"
+                                      "\"skillgrp.mul\": File not found");
 }
 
 TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFour) {
@@ -196,8 +168,8 @@ TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFou
     transfer(10, TransferDirection::Restore);
 
     auto expected = UninterruptedTransfer(Copies(10, "desktop.uo5", TransferDirection::Restore));
-    expected.emplace_back("warn");
-    EXPECT_EQ(services.events, expected);
+    expected.emplace_back("report");
+    EXPECT_EQ(transfers->events(), expected);
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -208,15 +180,15 @@ TEST_F(TransferSlotTest, saveWithOneGameFileMissingKeepsItsEarlierBackupAndNames
     const std::string earlierMacros = ReadFile(Backup(5, "macros.txt"));
     writeGameFiles(7);
     fs::remove("macros.txt");
-    services.events.clear();
+    transfers->log.clear();
 
     transfer(5, TransferDirection::Save);
 
     auto expected = UninterruptedTransfer(Copies(5, "desktop.uo5", TransferDirection::Save));
-    expected.emplace_back("warn");
-    EXPECT_EQ(services.events, expected);
-    EXPECT_EQ(services.warnings.back(), "Some files of Character 5 were not saved:\n\n"
-                                        "\"macros.txt\": File not found");
+    expected.emplace_back("report");
+    EXPECT_EQ(transfers->events(), expected);
+    EXPECT_EQ(window.reports().back(), "Some files of Character 5 were not saved:\n\n"
+                                       "\"macros.txt\": File not found");
     EXPECT_EQ(ReadFile(Backup(5, "macros.txt")), earlierMacros);
     EXPECT_EQ(ReadFile(Backup(5, "uo.cfg")), ReadFile("uo.cfg"));
     EXPECT_EQ(ReadFile(Backup(5, "skillgrp.mul")), ReadFile("skillgrp.mul"));
@@ -226,22 +198,22 @@ TEST_F(TransferSlotTest, failureOnEveryCopyIsPassedOverAndEachIsNamedWithItsReas
     writeGameFiles(8);
     fs::create_directory("Quorvale");
     const auto before = Snapshot();
-    services.failingSources = {{"uo.cfg", kPermissionDenied},
-                               {"macros.txt", kDiskFull},
-                               {"desktop.uo2", kDeviceIoError},
-                               {"skillgrp.mul", kPathFileAccessError}};
+    system.failingSources = {{"uo.cfg", kPermissionDenied},
+                             {"macros.txt", kDiskFull},
+                             {"desktop.uo2", kDeviceIoError},
+                             {"skillgrp.mul", kPathFileAccessError}};
 
     transfer(7, TransferDirection::Save);
 
     auto expected = UninterruptedTransfer(Copies(7, "desktop.uo2", TransferDirection::Save));
-    expected.emplace_back("warn");
-    EXPECT_EQ(services.events, expected);
-    EXPECT_EQ(services.warnings.at(0), "Some files of Character 7 were not saved:\n\n"
-                                       "\"uo.cfg\": Permission denied (chosen by the test)\n"
-                                       "\"macros.txt\": Disk full (chosen by the test)\n"
-                                       "\"desktop.uo2\": Device I/O error (chosen by the test)\n"
-                                       "\"skillgrp.mul\": Path/File access error (chosen by the "
-                                       "test)");
+    expected.emplace_back("report");
+    EXPECT_EQ(transfers->events(), expected);
+    EXPECT_EQ(window.reports().at(0), "Some files of Character 7 were not saved:\n\n"
+                                      "\"uo.cfg\": Permission denied (chosen by the test)\n"
+                                      "\"macros.txt\": Disk full (chosen by the test)\n"
+                                      "\"desktop.uo2\": Device I/O error (chosen by the test)\n"
+                                      "\"skillgrp.mul\": Path/File access error (chosen by the "
+                                      "test)");
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -250,7 +222,7 @@ TEST_F(TransferSlotTest, fileNamedQuorvaleInTheWayLeavesWithTheBarBackAtZero) {
     writeGameFiles(9);
     WriteFile("Quorvale", "not a folder");
     const auto before = Snapshot();
-    services.answers = {kAnswerOk};
+    window.answers = {Answer::Ok};
 
     try {
         transfer(8, TransferDirection::Save);
@@ -260,7 +232,7 @@ TEST_F(TransferSlotTest, fileNamedQuorvaleInTheWayLeavesWithTheBarBackAtZero) {
     }
 
     const std::string copy = Copies(8, "desktop.uo3", TransferDirection::Save)[0];
-    EXPECT_EQ(services.events, (Events{"bar 0", copy, "ask", "make Quorvale", copy, "bar 0"}));
+    EXPECT_EQ(transfers->events(), (Events{"bar 0", copy, "ask", "make Quorvale", copy, "bar 0"}));
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -268,8 +240,8 @@ TEST_F(TransferSlotTest, theFailureThatLeavesATransferAlsoNamesTheCopiesPassedOv
     writeGameFiles(13);
     WriteFile("Quorvale", "not a folder");
     const auto before = Snapshot();
-    services.failingSources = {{"uo.cfg", kPermissionDenied}};
-    services.answers = {kAnswerOk};
+    system.failingSources = {{"uo.cfg", kPermissionDenied}};
+    window.answers = {Answer::Ok};
 
     std::string description;
     try {
@@ -281,8 +253,8 @@ TEST_F(TransferSlotTest, theFailureThatLeavesATransferAlsoNamesTheCopiesPassedOv
     }
 
     const auto copies = Copies(5, "desktop.uo5", TransferDirection::Save);
-    EXPECT_EQ(services.events, (Events{"bar 0", copies[0], "bar 25", "pause", copies[1], "ask",
-                                       "make Quorvale", copies[1], "bar 0"}));
+    EXPECT_EQ(transfers->events(), (Events{"bar 0", copies[0], "bar 25", "pause", copies[1], "ask",
+                                           "make Quorvale", copies[1], "bar 0"}));
     EXPECT_TRUE(description.starts_with("Path/File access error")) << description;
     EXPECT_TRUE(description.ends_with("\n\nSome files of Character 5 were not saved:\n\n"
                                       "\"uo.cfg\": Permission denied (chosen by the test)"))
@@ -294,15 +266,15 @@ TEST_F(TransferSlotTest, theFailureThatLeavesATransferAlsoNamesTheCopiesPassedOv
 // while this one's question is open: on OK this one finds it made and goes on.
 TEST_F(TransferSlotTest, aFolderMadeMeanwhileByAnotherCopyOfTheProgramIsAFolderMade) {
     writeGameFiles(14);
-    services.answers = {kAnswerOk};
-    services.whileAsking = [] { fs::create_directory("Quorvale"); };
+    window.answers = {Answer::Ok};
+    transfers->whileAsking = [] { fs::create_directory("Quorvale"); };
 
     transfer(2, TransferDirection::Save);
 
     auto expected = UninterruptedTransfer(Copies(2, "desktop.uo2", TransferDirection::Save));
     expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
-    EXPECT_EQ(services.events, expected);
-    EXPECT_TRUE(services.warnings.empty());
+    EXPECT_EQ(transfers->events(), expected);
+    EXPECT_TRUE(window.reports().empty());
     for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo2", "skillgrp.mul"})
         EXPECT_EQ(ReadFile(Backup(2, file)), ReadFile(file));
 }
@@ -322,16 +294,16 @@ TEST_F(TransferSlotTest, twoProgramsAskedAtOnceBothSaveTheirSlotsOnOk) {
         if (child == 0) {
             ::close(asked[self][0]);
             ::close(asked[1 - self][1]);
-            RecordingServices program;
-            program.answers = {kAnswerOk};
+            Transfers program;
+            program.window.answers = {Answer::Ok};
             program.whileAsking = [&] {
                 char sign = 'a';
                 [[maybe_unused]] ssize_t done = ::write(asked[self][1], &sign, 1);
                 done = ::read(asked[1 - self][0], &sign, 1);
             };
-            const int failure = test::FailureOf(
-                [&] { TransferSlot(CharacterSlot(slot), TransferDirection::Save, program); });
-            ::_exit(failure != 0 ? failure : program.warnings.empty() ? 0 : 1);
+            const int failure =
+                test::FailureOf([&] { program.run(slot, TransferDirection::Save); });
+            ::_exit(failure != 0 ? failure : program.window.reports().empty() ? 0 : 1);
         }
         return child;
     };
@@ -364,11 +336,11 @@ TEST_F(TransferSlotTest, aBackupFolderLinkedIntoAMissingMediumIsNoMissingFolder)
     std::string named;
     for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo4", "skillgrp.mul"})
         named += "\n\"" + file + "\": Path/File access error (No such file or directory)";
-    EXPECT_EQ(services.warnings,
+    EXPECT_EQ(window.reports(),
               (std::vector<std::string>{
                   "Some files of Character 4 were not saved:\n" + named,
                   "Some files of Character 4 were not restored from their backups:\n" + named}));
-    EXPECT_EQ(std::count(services.events.begin(), services.events.end(), "ask"), 0);
+    EXPECT_EQ(std::count(transfers->events().begin(), transfers->events().end(), "ask"), 0);
     EXPECT_EQ(Snapshot(), before);
 }
 #endif
@@ -400,7 +372,7 @@ TEST_F(TransferSlotTest, slotsOneAndSixShareTheGameDesktopFileButKeepTheirOwnBac
     // And restoring slot 6 over it gives slot 6's desktop.uo1 back.
     transfer(6, TransferDirection::Restore);
     EXPECT_EQ(Snapshot(), afterSlot6);
-    EXPECT_TRUE(services.warnings.empty());
+    EXPECT_TRUE(window.reports().empty());
 }
 
 TEST_F(TransferSlotTest, saveThenRestoreOfTheSameSlotLeavesTheGameFilesAsTheyWere) {

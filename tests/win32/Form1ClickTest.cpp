@@ -1,10 +1,9 @@
 #include "app/Form1Layout.h"
-#include "tests/support/ThisProgramWindows.h"
+#include "app/FormClick.h"
 #include "tests/win32/Form1TestSupport.h"
 
 #include <commctrl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -12,7 +11,6 @@ namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Backups;
 using test::GameFolderFiles;
 using test::RecordingSystem;
 using test::Snapshot;
@@ -108,87 +106,34 @@ public:
     }
 };
 
-// The real system, with the id of each program it started kept.
-class StartingSystem : public SystemServices {
-public:
-    std::vector<std::int64_t> started;
-
-    std::int64_t startProgram(const std::string& command, ShowMode show) override {
-        started.push_back(SystemServices::startProgram(command, show));
-        return started.back();
-    }
-};
-
-// What the stand-in for the game wrote about its start, once it has ended: its folder, the number
-// of its arguments, whether it was given a show mode, and which.
-std::vector<std::string> ReportOf(std::int64_t processId) {
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
-    if (process != nullptr) {
-        ::WaitForSingleObject(process, 60'000);
-        ::CloseHandle(process);
-    }
-    std::ifstream report("run-" + std::to_string(processId));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(report, line);)
-        lines.push_back(line);
-    return lines;
+// The calls to the system that a click on `control` makes through the window model alone.
+test::Events ModelEventsOf(const ControlLayout& control) {
+    test::Log log;
+    test::Log windowLog;
+    test::RecordingSystem system(log);
+    test::RecordingWindow window(windowLog);
+    system.copies = false;
+    system.pauses = false;
+    FormClicks(system, window).click(control);
+    return log.events();
 }
 
-struct SlotButton {
-    const char* name;
-    int slot;
-    TransferDirection direction;
-};
+// Each button, clicked as the mouse clicks it, hands its own row of the table to the window model.
+TEST(Form1ClickTest, everyButtonClicksItsOwnRow) {
+    for (const ControlLayout& control : Form1Layout()) {
+        if (control.kind != ControlKind::Button)
+            continue;
+        SCOPED_TRACE(control.name);
+        auto recording = std::make_unique<RecordingSystem>();
+        recording->copies = false;
+        recording->pauses = false;
+        const WindowUnderTest window(std::move(recording));
 
-class SlotButtonTest : public testing::TestWithParam<SlotButton> {};
+        window.click(control.name);
 
-TEST_P(SlotButtonTest, transfersItsOwnSlotInItsOwnDirection) {
-    const SlotButton& button = GetParam();
-    const bool save = button.direction == TransferDirection::Save;
-    const WindowUnderTest window;
-    Files gameFiles = test::WriteGameFiles();
-    Files backups =
-        save ? (fs::create_directory(BackupFolder()), Files()) : test::WriteAllBackups();
-    for (const SlotFile& file : test::FilesOf(button.slot)) {
-        if (save)
-            backups[file.backupName] = gameFiles[file.gameFile];
-        else
-            gameFiles[file.gameFile] = backups[file.backupName];
+        EXPECT_EQ(window.recording().events(), ModelEventsOf(control));
     }
-
-    window.click(button.name);
-
-    EXPECT_EQ(GameFolderFiles(), gameFiles);
-    EXPECT_EQ(Backups(), backups);
-    EXPECT_TRUE(window.boxes.shown.empty());
-    EXPECT_EQ(Position(window.control("ProgressBar1")), 0);
-    EXPECT_TRUE(window.recording().processCalls.empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Form1ClickTest, SlotButtonTest,
-                         testing::Values(SlotButton{"Command12", 1, TransferDirection::Save},
-                                         SlotButton{"Command13", 2, TransferDirection::Save},
-                                         SlotButton{"Command14", 3, TransferDirection::Save},
-                                         SlotButton{"Command15", 4, TransferDirection::Save},
-                                         SlotButton{"Command16", 5, TransferDirection::Save},
-                                         SlotButton{"Command17", 6, TransferDirection::Save},
-                                         SlotButton{"Command18", 7, TransferDirection::Save},
-                                         SlotButton{"Command19", 8, TransferDirection::Save},
-                                         SlotButton{"Command20", 9, TransferDirection::Save},
-                                         SlotButton{"Command21", 10, TransferDirection::Save},
-                                         SlotButton{"Command4", 1, TransferDirection::Restore},
-                                         SlotButton{"Command2", 2, TransferDirection::Restore},
-                                         SlotButton{"Command3", 3, TransferDirection::Restore},
-                                         SlotButton{"Command5", 4, TransferDirection::Restore},
-                                         SlotButton{"Command6", 5, TransferDirection::Restore},
-                                         SlotButton{"Command7", 6, TransferDirection::Restore},
-                                         SlotButton{"Command8", 7, TransferDirection::Restore},
-                                         SlotButton{"Command9", 8, TransferDirection::Restore},
-                                         SlotButton{"Command10", 9, TransferDirection::Restore},
-                                         SlotButton{"Command11", 10, TransferDirection::Restore}),
-                         [](const testing::TestParamInfo<SlotButton>& row) {
-                             return std::string(row.param.name);
-                         });
 
 // The transfer hands no message to the loop between its steps, yet each value stands painted on
 // the screen through the pause that follows it.
@@ -218,22 +163,9 @@ TEST(Form1ClickTest, transferPaintsEachProgressStepAtOnce) {
     EXPECT_EQ(PaintedPercent(pauses.bar, pauses.empty), 0);
 }
 
-TEST(Form1ClickTest, missingBackupFolderOkCreatesItAndTheSaveGoesOn) {
-    WindowUnderTest window;
-    const Files gameFiles = test::WriteGameFiles();
-    window.boxes.answers = {IDOK};
-
-    window.click("Command14");
-
-    ASSERT_EQ(window.boxes.shown.size(), 1U);
-    ExpectQuestion(window.boxes.shown[0]);
-    Files expected;
-    for (const SlotFile& file : test::FilesOf(3))
-        expected[file.backupName] = gameFiles.at(file.gameFile);
-    EXPECT_EQ(Backups(), expected);
-}
-
-TEST(Form1ClickTest, missingBackupFolderCancelEndsTheProgramAndMakesNothing) {
+// The question is MessageBoxW's style 17, OK and Cancel with the stop sign; Cancel ends the
+// program.
+TEST(Form1ClickTest, questionIsStyle17AndItsCancelIsTaken) {
     WindowUnderTest window;
     test::WriteGameFiles();
     const Files before = Snapshot();
@@ -243,13 +175,13 @@ TEST(Form1ClickTest, missingBackupFolderCancelEndsTheProgramAndMakesNothing) {
 
     ASSERT_FALSE(window.boxes.shown.empty());
     ExpectQuestion(window.boxes.shown[0]);
-    EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"end"});
+    EXPECT_EQ(window.recording().processCalls(), std::vector<std::string>{"end"});
     EXPECT_EQ(Snapshot(), before);
 }
 
-// A file in the way of the backup folder: after OK the folder cannot be made. The failure is
-// reported and the window goes on, ready for the next click.
-TEST(Form1ClickTest, backupFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn) {
+// A file in the way of the backup folder: after OK the folder cannot be made, and the failure is
+// a box with the stop sign and OK alone, titled Quorvale.
+TEST(Form1ClickTest, failureIsABoxWithTheStopSignAndOkAlone) {
     WindowUnderTest window;
     test::WriteGameFiles();
     test::WriteFile(BackupFolder(), "in the way");
@@ -262,35 +194,9 @@ TEST(Form1ClickTest, backupFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn) {
     ExpectFailureReport(window.boxes.shown[1], L"Failure 75: Path/File access error");
     EXPECT_TRUE(::IsWindowVisible(window.form->handle()));
     EXPECT_EQ(Position(window.control("ProgressBar1")), 0);
-    EXPECT_EQ(test::ReadFile(BackupFolder()), "in the way");
-
-    window.click("Command1");
-    EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"start uo.exe no-activate"});
 }
 
-// The question's box hands the clicks that waited for the window to their buttons; none of them
-// runs inside the transfer that asks.
-TEST(Form1ClickTest, clicksThatReachTheWindowWhileItsBoxIsOpenAreNotTaken) {
-    WindowUnderTest window;
-    const Files gameFiles = test::WriteGameFiles();
-    window.boxes.answers = {IDOK};
-    window.boxes.whileShown = [&window] {
-        for (const char* button : {"Command13", "Command4", "Command1", "Command22"})
-            ::SendMessageW(window.control(button), BM_CLICK, 0, 0);
-    };
-
-    window.click("Command12");
-
-    EXPECT_EQ(window.boxes.shown.size(), 1U);
-    EXPECT_TRUE(window.recording().processCalls.empty());
-    Files expected;
-    for (const SlotFile& file : test::FilesOf(1))
-        expected[file.backupName] = gameFiles.at(file.gameFile);
-    EXPECT_EQ(Backups(), expected);
-    EXPECT_EQ(GameFolderFiles(), gameFiles);
-}
-
-TEST(Form1ClickTest, restoreOfASlotNeverSavedWarnsInABoxTitledQuorvale) {
+TEST(Form1ClickTest, reportIsAWarningBoxWithOkAlone) {
     const WindowUnderTest window;
     const Files gameFiles = test::WriteGameFiles();
     fs::create_directory(BackupFolder());
@@ -303,41 +209,6 @@ TEST(Form1ClickTest, restoreOfASlotNeverSavedWarnsInABoxTitledQuorvale) {
     EXPECT_EQ(box.title, L"Quorvale");
     EXPECT_TRUE(box.text.starts_with(L"Some files of Character 1 were not restored"));
     EXPECT_EQ(GameFolderFiles(), gameFiles);
-}
-
-TEST(Form1ClickTest, runStartsTheGameOfTheFolderEachTimeWithNoArgumentsAndNoFocus) {
-    auto starting = std::make_unique<StartingSystem>();
-    StartingSystem& system = *starting;
-    const WindowUnderTest window(std::move(starting));
-    fs::copy_file(test::ThisProgram().parent_path() / "uo_standin.exe", "uo.exe");
-
-    window.click("Command1");
-    window.click("Command1");
-
-    ASSERT_EQ(system.started.size(), 2U);
-    const std::u8string folder = fs::current_path().u8string();
-    const std::vector<std::string> expected = {std::string(folder.begin(), folder.end()), "0",
-                                               "show mode given", "4"};
-    EXPECT_EQ(ReportOf(system.started[0]), expected);
-    EXPECT_EQ(ReportOf(system.started[1]), expected);
-    EXPECT_TRUE(window.boxes.shown.empty());
-    EXPECT_TRUE(::IsWindowVisible(window.form->handle()));
-}
-
-TEST(Form1ClickTest, runWithNoGameInTheFolderReportsFileNotFoundAndTheWindowGoesOn) {
-    const WindowUnderTest window(std::make_unique<SystemServices>());
-
-    window.click("Command1");
-
-    ASSERT_EQ(window.boxes.shown.size(), 1U);
-    ExpectFailureReport(window.boxes.shown[0], L"Failure 53: File not found");
-    EXPECT_TRUE(::IsWindowVisible(window.form->handle()));
-}
-
-TEST(Form1ClickTest, exitEndsTheProgramAtOnce) {
-    const WindowUnderTest window;
-    window.click("Command22");
-    EXPECT_EQ(window.recording().processCalls, std::vector<std::string>{"end"});
 }
 
 // By its close box, or by Alt+F4, which the window menu offers.
@@ -357,7 +228,7 @@ TEST(Form1ClickTest, closingTheWindowEndsTheProgramWithNoQuestion) {
         EXPECT_TRUE(window.quitAsked);
         EXPECT_EQ(window.form->handle(), nullptr);
         EXPECT_TRUE(window.boxes.shown.empty());
-        EXPECT_TRUE(window.recording().processCalls.empty());
+        EXPECT_TRUE(window.recording().processCalls().empty());
         EXPECT_EQ(Snapshot(), before);
     }
 }
@@ -389,7 +260,7 @@ TEST(Form1ClickTest, clicksOnWhatIsNoButtonDoNothing) {
         EXPECT_EQ(test::FocusName(*window.form), "Command1");
     }
     EXPECT_TRUE(window.boxes.shown.empty());
-    EXPECT_TRUE(window.recording().processCalls.empty());
+    EXPECT_TRUE(window.recording().processCalls().empty());
     EXPECT_EQ(Snapshot(), before);
 }
 

@@ -87,7 +87,7 @@ TEST(Form1KeyboardTest, enterAfterAClickClicksTheButtonClicked) {
     window.pressKey(VK_RETURN);
 
     EXPECT_EQ(FocusName(*window.form), "Command15");
-    EXPECT_TRUE(window.recording().processCalls.empty());
+    EXPECT_TRUE(window.recording().processCalls().empty());
     EXPECT_EQ(BackupNames(), BackupNamesOf(4));
 }
 
@@ -112,7 +112,7 @@ TEST_P(KeyTest, clicksTheButtonItBelongsTo) {
 
     window.pressKey(key.key, key.held);
 
-    EXPECT_EQ(window.recording().processCalls, key.processCalls);
+    EXPECT_EQ(window.recording().processCalls(), key.processCalls);
     EXPECT_EQ(BackupNames(), key.savedSlot == 0 ? Names() : BackupNamesOf(key.savedSlot));
 }
 

@@ -28,7 +28,7 @@ GameFolder::GameFolder() {
     fs::current_path(game);
 }
 
-WindowUnderTest::WindowUnderTest(std::unique_ptr<SystemServices> givenSystem)
+WindowUnderTest::WindowUnderTest(std::unique_ptr<System> givenSystem)
     : system(std::move(givenSystem))
     , form(std::make_unique<Form1>(boxes, *system)) {
     form->show(SW_SHOWNORMAL);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/SystemServices.h"
 #include "app/win32/Form1.h"
 #include "app/win32/MessageBoxes.h"
 #include "store/CharacterSlot.h"
-#include "tests/support/FormTestSupport.h"
+#include "tests/support/GameFolder.h"
+#include "tests/support/Recording.h"
 #include "tests/support/TestFolder.h"
 
 #include <deque>
@@ -41,7 +41,7 @@ private:
 // active.
 struct WindowUnderTest {
     explicit WindowUnderTest(
-        std::unique_ptr<SystemServices> givenSystem = std::make_unique<RecordingSystem>());
+        std::unique_ptr<System> givenSystem = std::make_unique<RecordingSystem>());
 
     // The control of that designer name; throws when there is none.
     HWND control(const char* name) const;
@@ -59,7 +59,7 @@ struct WindowUnderTest {
     GameFolder folder;
     mutable bool quitAsked = false;
     RecordedBoxes boxes;
-    std::unique_ptr<SystemServices> system;
+    std::unique_ptr<System> system;
     std::unique_ptr<Form1> form;
 };
 

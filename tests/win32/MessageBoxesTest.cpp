@@ -1,6 +1,6 @@
 #include "app/win32/MessageBoxes.h"
 
-#include "app/win32/WindowServices.h"
+#include "app/win32/Form1.h"
 #include "store/TransferSlot.h"
 #include "tests/win32/Form1TestSupport.h"
 
@@ -11,7 +11,6 @@ namespace quorvale {
 namespace {
 
 using test::TextOf;
-using test::WindowUnderTest;
 
 // What a real message box showed, read from inside it once it is active.
 struct SeenBox {
@@ -70,14 +69,20 @@ private:
     HHOOK hook_;
 };
 
-// The window's services with the real boxes.
+// The real window, shown, with the real boxes.
 struct RealBoxes {
-    explicit RealBoxes(const WindowUnderTest& window)
-        : services(window.form->handle(), window.control("ProgressBar1"), boxes, *window.system) {}
+    RealBoxes() {
+        form.show(SW_SHOWNORMAL);
+        ::SetForegroundWindow(form.handle());
+    }
 
+    test::GameFolder folder;
     MessageBoxes boxes;
-    WindowServices services;
+    PlatformSystem system;
+    Form1 form{boxes, system};
 };
+
+const Box kQuestion{BoxKind::Question, kMissingFolderTitle, kMissingFolderPrompt};
 
 void Close(HWND box) {
     ::PostMessageW(box, WM_CLOSE, 0, 0);
@@ -89,13 +94,10 @@ void ClickOk(HWND box) {
 }
 
 TEST(MessageBoxesTest, questionIsModalOverTheWindowWithOkTheDefaultAndCancel) {
-    const WindowUnderTest window;
-    RealBoxes real(window);
-    BoxWatch watch(window.form->handle(), ClickOk);
+    RealBoxes real;
+    BoxWatch watch(real.form.handle(), ClickOk);
 
-    EXPECT_EQ(
-        real.services.askUser(kMissingFolderPrompt, kAskStyleOkCancelCritical, kMissingFolderTitle),
-        kAnswerOk);
+    EXPECT_EQ(real.form.showBox(kQuestion), Answer::Ok);
 
     ASSERT_TRUE(watch.active);
     EXPECT_EQ(watch.seen.title, L"Error Reading Disk");
@@ -103,29 +105,22 @@ TEST(MessageBoxesTest, questionIsModalOverTheWindowWithOkTheDefaultAndCancel) {
     EXPECT_TRUE(watch.seen.ownerDisabled);
     EXPECT_EQ(watch.seen.buttons, (std::vector<std::wstring>{L"OK", L"Cancel"}));
     EXPECT_EQ(watch.seen.defaultButton, IDOK);
-    EXPECT_TRUE(::IsWindowEnabled(window.form->handle()));
+    EXPECT_TRUE(::IsWindowEnabled(real.form.handle()));
 }
 
 TEST(MessageBoxesTest, closingTheQuestionAnswersCancel) {
-    const WindowUnderTest window;
-    RealBoxes real(window);
-    const BoxWatch watch(window.form->handle(), Close);
+    RealBoxes real;
+    const BoxWatch watch(real.form.handle(), Close);
 
-    EXPECT_EQ(
-        real.services.askUser(kMissingFolderPrompt, kAskStyleOkCancelCritical, kMissingFolderTitle),
-        kAnswerCancel);
+    EXPECT_EQ(real.form.showBox(kQuestion), Answer::Cancel);
     EXPECT_TRUE(watch.active);
 }
 
 TEST(MessageBoxesTest, reportAndFailureAreBoxesWithOkAloneTitledQuorvale) {
-    const WindowUnderTest window;
-    RealBoxes real(window);
-    for (const bool failure : {false, true}) {
-        const BoxWatch watch(window.form->handle(), Close);
-        if (failure)
-            real.services.showFailure("Failure 75: Path/File access error");
-        else
-            real.services.warn("Some files of Character 1 were not saved", kProgramTitle);
+    RealBoxes real;
+    for (const BoxKind kind : {BoxKind::Report, BoxKind::Failure}) {
+        const BoxWatch watch(real.form.handle(), Close);
+        real.form.showBox({kind, kProgramTitle, "Some files of Character 1 were not saved"});
         ASSERT_TRUE(watch.active);
         EXPECT_EQ(watch.seen.title, L"Quorvale");
         EXPECT_TRUE(watch.seen.owned);

@@ -1,4 +1,4 @@
-#include "tests/support/FormTestSupport.h"
+#include "tests/support/GameFolder.h"
 
 #include "tests/support/TestFolder.h"
 
@@ -7,17 +7,6 @@
 namespace quorvale::test {
 
 namespace fs = std::filesystem;
-
-std::int64_t RecordingSystem::startProgram(const std::string& command, ShowMode show) {
-    processCalls.push_back("start " + command +
-                           (show == ShowMode::NoActivate ? " no-activate" : ""));
-    return 1;
-}
-
-void RecordingSystem::endProgram() {
-    processCalls.emplace_back("end");
-    throw ProgramEnded();
-}
 
 std::map<std::string, std::string> WriteGameFiles() {
     std::map<std::string, std::string> files;

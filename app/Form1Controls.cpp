@@ -1,0 +1,86 @@
+#include "app/Form1Controls.h"
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
+namespace quorvale {
+namespace {
+
+std::vector<std::size_t> AllRows() {
+    std::vector<std::size_t> rows(Form1Layout().size());
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    return rows;
+}
+
+std::size_t RowOfRole(ButtonRole role) {
+    const auto layout = Form1Layout();
+    return static_cast<std::size_t>(std::ranges::find(layout, role, &ControlLayout::role) -
+                                    layout.begin());
+}
+
+// The controls that hold `control`, from the innermost out; none for a control on the window.
+std::vector<const ControlLayout*> ContainersOf(const ControlLayout& control) {
+    std::vector<const ControlLayout*> containers;
+    for (auto row = RowOf(control.container); row; row = RowOf(containers.back()->container))
+        containers.push_back(&Form1Layout()[*row]);
+    return containers;
+}
+
+} // namespace
+
+std::optional<std::size_t> RowOf(std::string_view name) {
+    const auto layout = Form1Layout();
+    const auto row = std::ranges::find(layout, name, &ControlLayout::name);
+    if (row == layout.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(row - layout.begin());
+}
+
+std::size_t DefaultButtonRow() {
+    return RowOfRole(ButtonRole::Default);
+}
+
+std::size_t CancelButtonRow() {
+    return RowOfRole(ButtonRole::Cancel);
+}
+
+std::vector<std::size_t> TabOrder() {
+    std::vector<std::size_t> rows = AllRows();
+    std::ranges::sort(rows, {}, [](std::size_t row) { return Form1Layout()[row].tabIndex; });
+    return rows;
+}
+
+std::vector<std::size_t> StackingOrder() {
+    std::vector<std::size_t> rows = AllRows();
+    std::ranges::sort(rows, {}, [](std::size_t row) {
+        const ControlLayout& control = Form1Layout()[row];
+        const bool button = control.kind == ControlKind::Button;
+        const int depth = button ? 0 : static_cast<int>(ContainersOf(control).size());
+        return std::tuple(!button, -depth, control.tabIndex);
+    });
+    return rows;
+}
+
+PixelRect PlaceInContainer(const ControlLayout& control, int dpi) {
+    const TwipRect& place = control.place;
+    return {PixelsFromTwips(place.left, dpi), PixelsFromTwips(place.top, dpi),
+            PixelsFromTwips(place.width, dpi), PixelsFromTwips(place.height, dpi)};
+}
+
+PixelRect PlaceInWindow(const ControlLayout& control, int dpi) {
+    PixelRect place = PlaceInContainer(control, dpi);
+    for (const ControlLayout* container : ContainersOf(control)) {
+        place.left += PixelsFromTwips(container->place.left, dpi);
+        place.top += PixelsFromTwips(container->place.top, dpi);
+    }
+    return place;
+}
+
+std::string AccessibleName(const ControlLayout& control) {
+    if (control.click != Click::TransferSlot)
+        return {};
+    return std::string(control.caption) + ' ' + CharacterSlot(control.slot).caption();
+}
+
+} // namespace quorvale

@@ -1,0 +1,28 @@
+#include "store/System.h"
+
+#include "platform/FileServices.h"
+#include "store/TransferSlot.h"
+
+namespace quorvale {
+
+void PlatformSystem::copyFile(const std::string& source, const std::string& destination) {
+    CopyFile(source, destination);
+}
+
+void PlatformSystem::makeFolder(const std::string& path) {
+    MakeFolder(path);
+}
+
+void PlatformSystem::pause() {
+    BusyPause();
+}
+
+std::int64_t PlatformSystem::startProgram(const std::string& command, ShowMode show) {
+    return StartProgram(command, show);
+}
+
+void PlatformSystem::endProgram() {
+    EndProgram();
+}
+
+} // namespace quorvale

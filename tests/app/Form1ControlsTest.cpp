@@ -1,0 +1,112 @@
+#include "app/Form1Controls.h"
+
+#include "app/BoxLook.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace quorvale {
+namespace {
+
+std::vector<std::string> NamesOf(const std::vector<std::size_t>& rows) {
+    std::vector<std::string> names;
+    for (std::size_t row : rows)
+        names.emplace_back(Form1Layout()[row].name);
+    return names;
+}
+
+const ControlLayout& Control(const char* name) {
+    return Form1Layout()[RowOf(name).value()];
+}
+
+TEST(Form1ControlsTest, rowOfFindsEachControlByItsDesignerNameAndNothingElse) {
+    for (std::size_t row = 0; row < Form1Layout().size(); ++row)
+        EXPECT_EQ(RowOf(Form1Layout()[row].name), row);
+    EXPECT_EQ(RowOf("Label13"), std::nullopt);
+    EXPECT_EQ(RowOf("Form1"), std::nullopt);
+    EXPECT_EQ(RowOf("command1"), std::nullopt);
+}
+
+TEST(Form1ControlsTest, enterClicksRunAndEscClicksExit) {
+    EXPECT_STREQ(Form1Layout()[DefaultButtonRow()].name, "Command1");
+    EXPECT_STREQ(Form1Layout()[CancelButtonRow()].name, "Command22");
+}
+
+// Run, Exit, the ten Save buttons in slot order, the ten Restore buttons in slot order, then the
+// controls that take no focus.
+TEST(Form1ControlsTest, tabOrderWalksRunExitTheSavesAndTheRestores) {
+    const std::vector<std::string> names = NamesOf(TabOrder());
+    const std::vector<std::string> buttons(names.begin(), names.begin() + 22);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Command1",  "Command22", "Command12", "Command13",
+                                                 "Command14", "Command15", "Command16", "Command17",
+                                                 "Command18", "Command19", "Command20", "Command21",
+                                                 "Command4",  "Command2",  "Command3",  "Command5",
+                                                 "Command6",  "Command7",  "Command8",  "Command9",
+                                                 "Command10", "Command11"}));
+    ASSERT_EQ(names.size(), Form1Layout().size());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        EXPECT_LT(Control(names[i - 1].c_str()).tabIndex, Control(names[i].c_str()).tabIndex);
+}
+
+// Every button above every other control, so that it takes the click where a label's box runs
+// under it, and every other control above the container that holds it.
+TEST(Form1ControlsTest, stackingPutsTheButtonsOnTopAndEachControlAboveItsContainer) {
+    const std::vector<std::string> names = NamesOf(StackingOrder());
+    ASSERT_EQ(names.size(), Form1Layout().size());
+    const auto position = [&](const std::string& name) {
+        return std::ranges::find(names, name) - names.begin();
+    };
+    const std::vector<std::string> inTabOrder = NamesOf(TabOrder());
+    EXPECT_TRUE(std::equal(names.begin(), names.begin() + 22, inTabOrder.begin()));
+    for (const ControlLayout& control : Form1Layout()) {
+        if (std::string(control.container) != "Form1") {
+            EXPECT_LT(position(control.name), position(control.container)) << control.name;
+        }
+    }
+}
+
+struct Place {
+    const char* name;
+    int dpi;
+    PixelRect inContainer;
+    PixelRect inWindow;
+};
+
+// Twips turn into whole pixels, rounded down, at each DPI; a control in Frame1 stands where the
+// frame does plus its own place.
+TEST(Form1ControlsTest, placesArePixelsAtTheDpiThroughTheContainers) {
+    const Place places[] = {
+        {"Command1", 96, {408, 112, 65, 25}, {408, 112, 65, 25}},
+        {"Command1", 144, {612, 168, 97, 37}, {612, 168, 97, 37}},
+        {"Command11", 96, {344, 112, 49, 25}, {344, 112, 49, 25}},
+        {"Command11", 144, {516, 168, 73, 37}, {516, 168, 73, 37}},
+        {"Frame2", 96, {200, 0, 1, 145}, {200, 0, 1, 145}},
+        {"Label1", 144, {12, 36, 145, 25}, {12, 36, 145, 25}},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(std::string(place.name) + " at " + std::to_string(place.dpi));
+        EXPECT_EQ(PlaceInContainer(Control(place.name), place.dpi), place.inContainer);
+        EXPECT_EQ(PlaceInWindow(Control(place.name), place.dpi), place.inWindow);
+    }
+}
+
+TEST(Form1ControlsTest, slotButtonsAreNamedForScreenReadersByTheirSlot) {
+    EXPECT_EQ(AccessibleName(Control("Command14")), "Save Character 3");
+    EXPECT_EQ(AccessibleName(Control("Command11")), "Restore Character 10");
+    EXPECT_EQ(AccessibleName(Control("Command1")), "");
+    EXPECT_EQ(AccessibleName(Control("Label4")), "");
+}
+
+TEST(Form1ControlsTest, theQuestionIsCriticalWithOkAndCancelAndTheOthersHaveOkAlone) {
+    EXPECT_EQ(LookOf(BoxKind::Question).icon, BoxIcon::Critical);
+    EXPECT_EQ(LookOf(BoxKind::Question).buttons, BoxButtons::OkCancel);
+    EXPECT_EQ(LookOf(BoxKind::Report).icon, BoxIcon::Warning);
+    EXPECT_EQ(LookOf(BoxKind::Report).buttons, BoxButtons::Ok);
+    EXPECT_EQ(LookOf(BoxKind::Failure).icon, BoxIcon::Critical);
+    EXPECT_EQ(LookOf(BoxKind::Failure).buttons, BoxButtons::Ok);
+}
+
+} // namespace
+} // namespace quorvale

@@ -1,0 +1,282 @@
+#include "app/FormClick.h"
+
+#include "app/Form1Controls.h"
+#include "store/TransferSlot.h"
+#include "tests/support/GameFolder.h"
+#include "tests/support/Recording.h"
+#include "tests/support/TestFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Events;
+using test::Snapshot;
+
+std::string Copy(const std::string& source, const std::string& destination) {
+    return "copy " + source + " > " + destination;
+}
+
+// A whole transfer of `slot` in `direction` with nothing asked: each copy, its step and its pause.
+Events Transfer(int slot, TransferDirection direction) {
+    Events events = {"bar 0"};
+    int step = 0;
+    for (const SlotFile& file : test::FilesOf(slot)) {
+        events.push_back(direction == TransferDirection::Save
+                             ? Copy(file.gameFile, file.backupName)
+                             : Copy(file.backupName, file.gameFile));
+        events.push_back("bar " + std::to_string(step += 25));
+        events.emplace_back("pause");
+    }
+    events.emplace_back("bar 0");
+    return events;
+}
+
+const ControlLayout& Control(const char* name) {
+    return Form1Layout()[RowOf(name).value()];
+}
+
+// The real system but for starting the game, which gives a failure of no known kind.
+class BrokenStart : public test::RecordingSystem {
+public:
+    using RecordingSystem::RecordingSystem;
+    std::int64_t startProgram(const std::string& /*command*/, ShowMode /*show*/) override {
+        throw std::runtime_error("no process slots left");
+    }
+};
+
+// The real system, the start of the game included.
+class RealStart : public test::RecordingSystem {
+public:
+    using RecordingSystem::RecordingSystem;
+    std::int64_t startProgram(const std::string& command, ShowMode show) override {
+        return PlatformSystem::startProgram(command, show);
+    }
+};
+
+// A window that cannot show a failure's box: it throws instead, as a box whose text cannot be
+// turned into the toolkit's might.
+class WindowThatCannotTellFailures : public test::RecordingWindow {
+public:
+    using RecordingWindow::RecordingWindow;
+    Answer showBox(const Box& box) override {
+        RecordingWindow::showBox(box);
+        if (box.kind == BoxKind::Failure)
+            throw std::runtime_error("the box cannot be shown");
+        return Answer::Ok;
+    }
+};
+
+// Clicks on the controls of Form1 in a game folder of their own, with every call across the seam
+// written down.
+template <typename SystemKind = test::RecordingSystem, typename WindowKind = test::RecordingWindow>
+struct Clicks {
+    void click(const char* name) { clicks.click(Control(name)); }
+    const Events& events() const { return log.events(); }
+
+    test::TestFolder folder;
+    test::Log log;
+    SystemKind system{log};
+    WindowKind window{log};
+    FormClicks clicks{system, window};
+};
+
+struct SlotButton {
+    const char* name;
+    int slot;
+    TransferDirection direction;
+};
+
+TEST(FormClickTest, eachSlotButtonTransfersItsOwnSlotInItsOwnDirection) {
+    const SlotButton buttons[] = {
+        {"Command12", 1, TransferDirection::Save},    {"Command13", 2, TransferDirection::Save},
+        {"Command14", 3, TransferDirection::Save},    {"Command15", 4, TransferDirection::Save},
+        {"Command16", 5, TransferDirection::Save},    {"Command17", 6, TransferDirection::Save},
+        {"Command18", 7, TransferDirection::Save},    {"Command19", 8, TransferDirection::Save},
+        {"Command20", 9, TransferDirection::Save},    {"Command21", 10, TransferDirection::Save},
+        {"Command4", 1, TransferDirection::Restore},  {"Command2", 2, TransferDirection::Restore},
+        {"Command3", 3, TransferDirection::Restore},  {"Command5", 4, TransferDirection::Restore},
+        {"Command6", 5, TransferDirection::Restore},  {"Command7", 6, TransferDirection::Restore},
+        {"Command8", 7, TransferDirection::Restore},  {"Command9", 8, TransferDirection::Restore},
+        {"Command10", 9, TransferDirection::Restore}, {"Command11", 10, TransferDirection::Restore},
+    };
+    for (const SlotButton& button : buttons) {
+        SCOPED_TRACE(button.name);
+        Clicks<> window;
+        std::map<std::string, std::string> gameFiles = test::WriteGameFiles();
+        std::map<std::string, std::string> backups = test::WriteAllBackups();
+        for (const SlotFile& file : test::FilesOf(button.slot)) {
+            if (button.direction == TransferDirection::Save)
+                backups[file.backupName] = gameFiles[file.gameFile];
+            else
+                gameFiles[file.gameFile] = backups[file.backupName];
+        }
+
+        window.click(button.name);
+
+        EXPECT_EQ(window.events(), Transfer(button.slot, button.direction));
+        EXPECT_EQ(test::GameFolderFiles(), gameFiles);
+        EXPECT_EQ(test::Backups(), backups);
+        EXPECT_TRUE(window.window.boxes.empty());
+    }
+}
+
+TEST(FormClickTest, missingBackupFolderOkCreatesItAndTheSaveGoesOn) {
+    Clicks<> window;
+    const auto gameFiles = test::WriteGameFiles();
+
+    window.click("Command14");
+
+    Events expected = Transfer(3, TransferDirection::Save);
+    expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
+    EXPECT_EQ(window.events(), expected);
+    ASSERT_EQ(window.window.boxes.size(), 1U);
+    const Box& question = window.window.boxes[0];
+    EXPECT_EQ(question.kind, BoxKind::Question);
+    EXPECT_EQ(question.title, "Error Reading Disk");
+    EXPECT_EQ(question.text,
+              "The Quorvale Directory was not found in your UO directory, press OK to create it.");
+    std::map<std::string, std::string> backups;
+    for (const SlotFile& file : test::FilesOf(3))
+        backups[file.backupName] = gameFiles.at(file.gameFile);
+    EXPECT_EQ(test::Backups(), backups);
+}
+
+TEST(FormClickTest, missingBackupFolderCancelEndsTheProgramAndMakesNothing) {
+    Clicks<> window;
+    test::WriteGameFiles();
+    const auto before = Snapshot();
+    window.window.answers = {Answer::Cancel};
+
+    window.click("Command12");
+
+    EXPECT_EQ(window.events(),
+              (Events{"bar 0", Transfer(1, TransferDirection::Save)[1], "ask", "end"}));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A file in the way of the backup folder: after OK the folder cannot be made. The failure is
+// told, the bar is back at 0, and the next click is taken.
+TEST(FormClickTest, backupFolderThatCannotBeMadeIsToldAndTheNextClickIsTaken) {
+    Clicks<> window;
+    test::WriteGameFiles();
+    test::WriteFile(BackupFolder(), "in the way");
+    const auto before = Snapshot();
+
+    window.click("Command12");
+    window.click("Command1");
+
+    const std::string copy = Transfer(1, TransferDirection::Save)[1];
+    EXPECT_EQ(window.events(), (Events{"bar 0", copy, "ask", "make Quorvale", copy, "bar 0",
+                                       "failure", "start uo.exe no-activate"}));
+    const Box& failure = window.window.boxes.at(1);
+    EXPECT_EQ(failure.kind, BoxKind::Failure);
+    EXPECT_EQ(failure.title, "Quorvale");
+    // The system's own wording of why follows in brackets.
+    EXPECT_TRUE(failure.text.starts_with("Failure 75: Path/File access error (")) << failure.text;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST(FormClickTest, restoreOfASlotNeverSavedReportsEveryFileInABoxTitledQuorvale) {
+    Clicks<> window;
+    const auto gameFiles = test::WriteGameFiles();
+    fs::create_directory(BackupFolder());
+
+    window.click("Command4");
+
+    Events expected = Transfer(1, TransferDirection::Restore);
+    expected.emplace_back("report");
+    EXPECT_EQ(window.events(), expected);
+    const Box& report = window.window.boxes.at(0);
+    EXPECT_EQ(report.kind, BoxKind::Report);
+    EXPECT_EQ(report.title, "Quorvale");
+    EXPECT_TRUE(report.text.starts_with("Some files of Character 1 were not restored"))
+        << report.text;
+    EXPECT_EQ(test::GameFolderFiles(), gameFiles);
+}
+
+TEST(FormClickTest, runPressedTwiceStartsTheGameTwiceAndTouchesNothingElse) {
+    Clicks<> window;
+    test::WriteGameFiles();
+    const auto before = Snapshot();
+
+    window.click("Command1");
+    window.click("Command1");
+
+    EXPECT_EQ(window.events(), (Events{"start uo.exe no-activate", "start uo.exe no-activate"}));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST(FormClickTest, runWithNoGameInTheFolderTellsFileNotFound) {
+    Clicks<RealStart> window;
+
+    window.click("Command1");
+
+    EXPECT_EQ(window.events(), Events{"failure"});
+    EXPECT_EQ(window.window.boxes.at(0).text, "Failure 53: File not found");
+}
+
+TEST(FormClickTest, failureOfNoKnownKindIsToldWithItsText) {
+    Clicks<BrokenStart> window;
+
+    window.click("Command1");
+
+    EXPECT_EQ(window.window.boxes.at(0).kind, BoxKind::Failure);
+    EXPECT_EQ(window.window.boxes.at(0).text, "Unexpected failure: no process slots left");
+}
+
+TEST(FormClickTest, exitEndsTheProgramAtOnce) {
+    Clicks<> window;
+    window.click("Command22");
+    EXPECT_EQ(window.events(), Events{"end"});
+}
+
+TEST(FormClickTest, clicksOnWhatIsNoButtonDoNothing) {
+    Clicks<> window;
+    test::WriteGameFiles();
+    const auto before = Snapshot();
+
+    for (const ControlLayout& control : Form1Layout())
+        if (control.kind != ControlKind::Button)
+            window.clicks.click(control);
+
+    EXPECT_TRUE(window.events().empty());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A box runs a message loop of its own, which hands it the clicks that waited for the window:
+// none of them runs inside the click whose box is open.
+TEST(FormClickTest, clicksThatArriveWhileAClicksBoxIsOpenAreDropped) {
+    Clicks<> window;
+    test::WriteGameFiles();
+    window.window.whileShown = [&window](const Box&) {
+        for (const char* button : {"Command13", "Command4", "Command1", "Command22"})
+            window.click(button);
+    };
+
+    window.click("Command12");
+
+    Events expected = Transfer(1, TransferDirection::Save);
+    expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
+    EXPECT_EQ(window.events(), expected);
+}
+
+// Nothing may leave a click, since neither toolkit can carry an exception through its event
+// delivery; and the next click is taken.
+TEST(FormClickTest, failureThatCannotBeToldLeavesTheWindowTakingClicks) {
+    Clicks<test::RecordingSystem, WindowThatCannotTellFailures> window;
+    test::WriteFile(BackupFolder(), "in the way");
+
+    window.click("Command12");
+    window.click("Command1");
+
+    EXPECT_EQ(window.window.boxes.back().kind, BoxKind::Failure);
+    EXPECT_EQ(window.events().back(), "start uo.exe no-activate");
+}
+
+} // namespace
+} // namespace quorvale
