@@ -1,0 +1,22 @@
+#include "app/RestoreHint.h"
+
+#include <algorithm>
+
+namespace quorvale {
+
+std::optional<FileTime> LastSaved(CharacterSlot slot) {
+    std::optional<FileTime> latest;
+    for (const SlotFile& file : SlotFileSet(slot).files()) {
+        const std::optional<FileTime> written = LastWritten(file.backupName);
+        if (written && (!latest || *written > *latest))
+            latest = written;
+    }
+    return latest;
+}
+
+std::string RestoreHint(CharacterSlot slot, const std::function<std::string(FileTime)>& format) {
+    const std::optional<FileTime> saved = LastSaved(slot);
+    return saved ? "Saved " + format(*saved) : "No backup yet";
+}
+
+} // namespace quorvale

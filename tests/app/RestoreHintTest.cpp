@@ -1,0 +1,52 @@
+#include "app/RestoreHint.h"
+
+#include "tests/support/TestFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Words a time as the seconds since 1970, standing for the system's date format.
+std::string Seconds(FileTime time) {
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
+}
+
+// Writes the backup and dates it `seconds` after 1970.
+void WriteBackup(int slot, const std::string& gameFile, long long seconds) {
+    const std::string name = BackupName(CharacterSlot(slot), gameFile);
+    test::WriteFile(name, "backup");
+    const auto since1970 =
+        FileTime(std::chrono::seconds(seconds)) - std::chrono::system_clock::now();
+    fs::last_write_time(name,
+                        fs::file_time_type::clock::now() +
+                            std::chrono::duration_cast<fs::file_time_type::duration>(since1970));
+}
+
+TEST(RestoreHintTest, aSlotWithNoBackupHasNoneYet) {
+    const test::TestFolder folder;
+    EXPECT_EQ(RestoreHint(CharacterSlot(3), Seconds), "No backup yet");
+    fs::create_directory(BackupFolder());
+    WriteBackup(8, "desktop.uo3", 1'700'000'000);
+    fs::create_directory(BackupName(CharacterSlot(3), "uo.cfg"));
+    EXPECT_EQ(RestoreHint(CharacterSlot(3), Seconds), "No backup yet");
+}
+
+// Any subset of the four may be there, each from a save of its own: the latest one tells.
+TEST(RestoreHintTest, aSlotIsSavedWhenItsLatestBackupWasWritten) {
+    const test::TestFolder folder;
+    fs::create_directory(BackupFolder());
+    WriteBackup(3, "uo.cfg", 1'700'000'000);
+    WriteBackup(3, "desktop.uo3", 1'800'000'000);
+    WriteBackup(3, "skillgrp.mul", 1'750'000'000);
+    WriteBackup(4, "uo.cfg", 1'900'000'000);
+
+    EXPECT_EQ(RestoreHint(CharacterSlot(3), Seconds), "Saved 1800000000");
+}
+
+} // namespace
+} // namespace quorvale
