@@ -198,10 +198,11 @@ TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
     fs::permissions("read-only",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     WriteFile("unreadable", "secret");
+    // Taken while the source can still be read by a user who is not root.
+    const auto before = Snapshot();
     fs::permissions("unreadable", fs::perms::none);
     fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-    const auto before = Snapshot();
 
     const int lockedFolder =
         test::AsUnprivilegedUser([] { return CopyFailure("source", "locked/copy"); });
@@ -213,6 +214,7 @@ TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
     EXPECT_EQ(lockedFolder, kPermissionDenied);
     EXPECT_EQ(readOnlyFile, kPermissionDenied);
     EXPECT_EQ(unreadableSource, kPermissionDenied);
+    fs::permissions("unreadable", fs::perms::owner_read);
     EXPECT_EQ(Snapshot(), before);
 }
 
