@@ -1,9 +1,10 @@
-# Shared by the fault suites that run the built program, the Linux one and the Windows one under
+# Sourced by the fault suites that run the built program, the Linux one and the Windows one under
 # wine, in a real X server on game folders that misbehave: the tree of a case and what it should
 # hold, mounts, the transfers and their reports, the cases that both platforms meet alike, and the
-# running of the cases. Sourced after x-session.sh.
+# running of the cases.
 #
-# The script that sources this calls fault_suite_namespace first, and gives:
+# Needs: x-session.sh sourced first; fault_suite_namespace called first of all; and from the
+# sourcing script:
 # - make_game FOLDER: the game's eight files in FOLDER, each with bytes of its own, and a stand-in
 #   game uo.exe that settle can tell started;
 # - settle: clicks Run and waits for the stand-in game to start, so that the program has handled
@@ -12,6 +13,9 @@
 # - the reasons that the program gives for the faults on its platform: disk_full, read_only_medium,
 #   not_permitted (an immutable file), folder_in_the_way (a folder where a file should be), and
 #   backup_folder_blocked (the failure of making the backup folder with a file in the way).
+# Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs,
+# mount_read_only, make_immutable, watch, make_backups, fill, keep, expect_transfer, check_files,
+# check_end), the shared cases case_*, and run_cases.
 
 # Root runs the suite in a mount namespace of its own, so that every mount goes with it.
 fault_suite_namespace() {

@@ -1,5 +1,7 @@
-# The game's settings files, as the program names them, for every script that makes a game folder
-# or checks one. The core's tests check that this list says what the program does.
+# Sourced by every script that makes a game folder or checks one: the game's settings files, as
+# the program names them. harness_tests checks that this list says what the program does.
+#
+# Needs: nothing. Gives: game_files, slot_files SLOT.
 
 # The eight files, each once.
 readonly game_files=(uo.cfg macros.txt desktop.uo1 desktop.uo2 desktop.uo3 desktop.uo4 desktop.uo5

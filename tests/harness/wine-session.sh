@@ -1,8 +1,12 @@
-# Shared by the tests that run Quorvale.exe under wine in a real X server and drive it with real X
-# input, on top of x-session.sh: the wine session, the boxes read from inside it, and the
-# stand-in game. The script that sources this sets `wine` (the build's wine wrapper), `probe`
-# (window_probe.exe) and `stand_in` (the stand-in game) besides what x-session.sh asks, and calls
-# wine_session_end on exit.
+# Sourced by the tests that run Quorvale.exe under wine in a real X server and drive it with real
+# X input, on top of x-session.sh: the wine session, the boxes read from inside it, and the
+# stand-in game.
+#
+# Needs: what x-session.sh needs, and `wine` (the build's wine wrapper of one prefix), `probe`
+# (window_probe.exe) and `stand_in` (the stand-in game); wine_session_end called on exit.
+# Gives: what x-session.sh gives, and wine_session_start, wine_session_end, box_text,
+# windows_path, make_game, next_start, report_starts_into and settle, with find_client_area as
+# Windows puts the client area.
 
 . "$(dirname "${BASH_SOURCE[0]}")/x-session.sh"
 

@@ -1,8 +1,15 @@
-# Shared by the tests that run the built program in a real X server: the server, a window manager,
-# the program in a game folder, its windows and boxes and where they stand, and waiting for what
-# they do. The script that sources this sets `program` (the built executable) and `work` (a
-# private folder), and calls x_session_end on exit. It may set `launcher` to the command that the
-# program runs under (wine, for a Windows program), and defines box_text when it reads boxes.
+# Sourced by the tests that run the built program in a real X server: the server, a window
+# manager, the program in a game folder, its windows and boxes and where they stand, and waiting
+# for what they do.
+#
+# Needs: `program` (the built executable) and `work` (a private folder) set before the functions
+# are called; x_session_end called on exit. Optional: `launcher`, the command the program runs
+# under (wine, for a Windows program); box_text, defined by the sourcing script when it reads
+# boxes.
+# Gives: fail, wait_for, x_session_start, window_manager_start, quorvale_start, quorvale_stop,
+# find_window, find_client_area, outer_frame, check_centred, click, click_slot, click_run,
+# button_centre, box_window, answer_box, make_game_files, check_alive, x_session_end; and the
+# game's file list of game-files.sh.
 
 xvfb=
 window_manager=

@@ -79,6 +79,7 @@ std::vector<Entry> ChildrenOf(const BYTE* base, const Entry& parent) {
 
 std::vector<std::wstring> KeysOf(const std::vector<Entry>& entries) {
     std::vector<std::wstring> keys;
+    keys.reserve(entries.size());
     for (const Entry& entry : entries)
         keys.push_back(entry.key);
     return keys;
@@ -170,7 +171,7 @@ TEST_F(VersionBlockTest, iconOneHasA32And16PixelImageIn16Colours) {
     ASSERT_EQ(header[1], 1) << "an icon group";
     std::vector<std::vector<int>> images;
     for (WORD k = 0; k < header[2]; ++k) {
-        const BYTE* entry = group + sizeof header + 14 * k;
+        const BYTE* entry = group + sizeof header + std::size_t{14} * k;
         WORD bitsPerPixel = 0;
         std::memcpy(&bitsPerPixel, entry + 6, sizeof bitsPerPixel);
         images.push_back({entry[0], entry[1], entry[2], bitsPerPixel});

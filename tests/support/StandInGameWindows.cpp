@@ -36,16 +36,24 @@ bool Report(const fs::path& path, int arguments) {
     return static_cast<bool>(report.flush());
 }
 
-} // namespace
-
-int main(int argc, char** /*argv*/) {
+int Run(int arguments) {
     const fs::path folder = ReportFolder();
     const std::string id = std::to_string(::GetCurrentProcessId());
-    if (!Report(folder / ("run-" + id), argc - 1))
+    if (!Report(folder / ("run-" + id), arguments))
         return 1;
     if (!fs::exists(folder / "hold"))
         return 0;
     while (fs::exists(folder / "hold"))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return std::ofstream(folder / ("ended-" + id)) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** /*argv*/) {
+    try {
+        return Run(argc - 1);
+    } catch (const std::exception&) {
+        return 1;
+    }
 }

@@ -43,6 +43,7 @@ std::vector<COLORREF> PaintedRow(HWND bar) {
     ::GetClientRect(bar, &inside);
     const HDC context = ::GetDC(bar);
     std::vector<COLORREF> row;
+    row.reserve(static_cast<std::size_t>(inside.right));
     for (int x = 0; x < inside.right; ++x)
         row.push_back(::GetPixel(context, x, inside.bottom / 2));
     ::ReleaseDC(bar, context);
