@@ -49,13 +49,10 @@ public:
     }
 };
 
-// The real system, the start of the game included.
-class RealStart : public test::RecordingSystem {
+// The real system, unrecorded.
+class RealSystem : public PlatformSystem {
 public:
-    using RecordingSystem::RecordingSystem;
-    std::int64_t startProgram(const std::string& command, ShowMode show) override {
-        return PlatformSystem::startProgram(command, show);
-    }
+    explicit RealSystem(test::Log& /*log*/) {}
 };
 
 // A window that cannot show a failure's box: it throws instead, as a box whose text cannot be
@@ -212,7 +209,7 @@ TEST(FormClickTest, runPressedTwiceStartsTheGameTwiceAndTouchesNothingElse) {
 }
 
 TEST(FormClickTest, runWithNoGameInTheFolderTellsFileNotFound) {
-    Clicks<RealStart> window;
+    Clicks<RealSystem> window;
 
     window.click("Command1");
 

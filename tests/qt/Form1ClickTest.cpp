@@ -1,5 +1,6 @@
 #include "app/Form1Layout.h"
 #include "tests/qt/WindowTestSupport.h"
+#include "tests/support/WindowModel.h"
 
 #include <QProgressBar>
 #include <QTest>
@@ -57,18 +58,6 @@ private:
     QProgressBar& bar_;
 };
 
-// The calls to the system that a click on `control` makes through the window model alone.
-test::Events ModelEventsOf(const ControlLayout& control) {
-    test::Log log;
-    test::Log windowLog;
-    test::RecordingSystem system(log);
-    test::RecordingWindow window(windowLog);
-    system.copies = false;
-    system.pauses = false;
-    FormClicks(system, window).click(control);
-    return log.events();
-}
-
 } // namespace
 
 // Mouse clicks on the real window's buttons, with real transfers in a game folder of their own.
@@ -88,7 +77,7 @@ private slots:
 
             MouseClick(window, control.name);
 
-            QVERIFY2(window.recording().events() == ModelEventsOf(control), control.name);
+            QVERIFY2(window.recording().events() == test::ModelEventsOf(control), control.name);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "tests/qt/WindowTestSupport.h"
+#include "tests/support/WindowModel.h"
 
 #include <QTest>
 #include <filesystem>
@@ -9,11 +10,12 @@ namespace {
 using test::WindowUnderTest;
 
 // The buttons in the order Tab walks them, from the one after Command1 round to Command1.
-const QStringList kTabCycle = {"Command22", "Command12", "Command13", "Command14", "Command15",
-                               "Command16", "Command17", "Command18", "Command19", "Command20",
-                               "Command21", "Command4",  "Command2",  "Command3",  "Command5",
-                               "Command6",  "Command7",  "Command8",  "Command9",  "Command10",
-                               "Command11", "Command1"};
+const QStringList kTabCycle = [] {
+    QStringList names;
+    for (const std::string& name : test::TabCycle())
+        names << QString::fromStdString(name);
+    return names;
+}();
 
 QString FocusName() {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();

@@ -1,5 +1,6 @@
 #include "app/Form1Layout.h"
 #include "app/FormClick.h"
+#include "tests/support/WindowModel.h"
 #include "tests/win32/Form1TestSupport.h"
 
 #include <commctrl.h>
@@ -107,18 +108,6 @@ public:
     }
 };
 
-// The calls to the system that a click on `control` makes through the window model alone.
-test::Events ModelEventsOf(const ControlLayout& control) {
-    test::Log log;
-    test::Log windowLog;
-    test::RecordingSystem system(log);
-    test::RecordingWindow window(windowLog);
-    system.copies = false;
-    system.pauses = false;
-    FormClicks(system, window).click(control);
-    return log.events();
-}
-
 // Each button, clicked as the mouse clicks it, hands its own row of the table to the window model.
 TEST(Form1ClickTest, everyButtonClicksItsOwnRow) {
     for (const ControlLayout& control : Form1Layout()) {
@@ -132,7 +121,7 @@ TEST(Form1ClickTest, everyButtonClicksItsOwnRow) {
 
         window.click(control.name);
 
-        EXPECT_EQ(window.recording().events(), ModelEventsOf(control));
+        EXPECT_EQ(window.recording().events(), test::ModelEventsOf(control));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/WindowModel.h"
 #include "tests/win32/Form1TestSupport.h"
 
 #include <algorithm>
@@ -13,11 +14,7 @@ using test::WindowUnderTest;
 using Names = std::vector<std::string>;
 
 // The buttons in the order Tab walks them, from the one after Command1 round to Command1.
-const Names kTabCycle = {"Command22", "Command12", "Command13", "Command14", "Command15",
-                         "Command16", "Command17", "Command18", "Command19", "Command20",
-                         "Command21", "Command4",  "Command2",  "Command3",  "Command5",
-                         "Command6",  "Command7",  "Command8",  "Command9",  "Command10",
-                         "Command11", "Command1"};
+const Names kTabCycle = test::TabCycle();
 
 // The names of the files in the backup folder.
 Names BackupNames() {

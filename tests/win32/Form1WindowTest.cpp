@@ -1,4 +1,4 @@
-#include "app/Form1Layout.h"
+#include "app/Form1Controls.h"
 #include "app/Twips.h"
 #include "platform/FailureWindows.h"
 #include "tests/win32/Form1TestSupport.h"
@@ -18,17 +18,13 @@ using test::PlaceOf;
 using test::TextOf;
 using test::WindowUnderTest;
 
-struct PixelRect {
-    int left;
-    int top;
-    int width;
-    int height;
+} // namespace
 
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const PixelRect& rect) {
-        return out << rect.left << "," << rect.top << " " << rect.width << "x" << rect.height;
-    }
-};
+void PrintTo(const PixelRect& rect, std::ostream* out) {
+    *out << rect.left << "," << rect.top << " " << rect.width << "x" << rect.height;
+}
+
+namespace {
 
 PixelRect FromRect(const RECT& rect) {
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
@@ -80,20 +76,6 @@ const Documented& DocumentedAt(int dpi) {
     if (found == kDocumented.end())
         throw std::runtime_error("no sizes worked out for " + std::to_string(dpi) + " dpi");
     return found->second;
-}
-
-// The table's place of a control in pixels, through the frame that holds it.
-PixelRect TablePlace(const ControlLayout& control, int dpi) {
-    int left = control.place.left;
-    int top = control.place.top;
-    for (const ControlLayout& container : Form1Layout()) {
-        if (control.container == std::string_view(container.name)) {
-            left += container.place.left;
-            top += container.place.top;
-        }
-    }
-    return {PixelsFromTwips(left, dpi), PixelsFromTwips(top, dpi),
-            PixelsFromTwips(control.place.width, dpi), PixelsFromTwips(control.place.height, dpi)};
 }
 
 const wchar_t* ExpectedClass(ControlKind kind) {
@@ -253,7 +235,7 @@ TEST(Form1WindowTest, everyControlStandsWhereItsRowSays) {
         EXPECT_TRUE(::IsWindowEnabled(widget));
 
         const PixelRect place = FromRect(PlaceOf(widget));
-        PixelRect expected = TablePlace(control, dpi);
+        PixelRect expected = PlaceInWindow(control, dpi);
         if (control.sizing == Sizing::ToText)
             expected.width = TextSize(widget, TextOf(widget)).cx;
         if (control.sizing == Sizing::ToPicture)
