@@ -166,11 +166,16 @@ TEST_F(FileServicesTest, newFileTakesSourceModeAndReplacedFileKeepsItsOwn) {
     EXPECT_EQ(Attributes("hidden"),
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 
+    // A new file takes the source's attributes but read-only, so that a read-only game file
+    // saved once can be saved again.
     WriteFile("read-only-source", "kept from a read-only file");
-    SetAttributes("read-only-source", FILE_ATTRIBUTE_READONLY);
+    SetAttributes("read-only-source", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     CopyFile("read-only-source", "fresh");
     EXPECT_EQ(ReadFile("fresh"), "kept from a read-only file");
-    EXPECT_EQ(Attributes("fresh"), Attributes("read-only-source"));
+    // (The system marks a file written for archiving.)
+    EXPECT_EQ(Attributes("fresh") & ~DWORD{FILE_ATTRIBUTE_ARCHIVE},
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(CopyFailure("read-only-source", "fresh"), 0);
 #else
     WriteFile("source", "new");
     fs::permissions("source",
