@@ -7,7 +7,6 @@
 #include "platform/TextWindows.h"
 
 #include <string>
-#include <system_error>
 #include <windows.h>
 
 // <windows.h> renames CopyFile to CopyFileA or CopyFileW; the platform's own CopyFile keeps its
@@ -55,9 +54,26 @@ inline int NumberForError(DWORD error) {
     }
 }
 
+// The system's wording of the Windows error code `error`, in the language of the user's Windows,
+// as UTF-8 without the closing full stop: "Accès refusé" on a French Windows. Its inserts ("%1")
+// stay as they are, since nothing is given for them. A code the system has no words for is given
+// by its number.
+inline std::string SystemWording(DWORD error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring wording(buffer != nullptr ? buffer : L"", length);
+    ::LocalFree(buffer);
+    while (!wording.empty() && (wording.back() == L'.' || wording.back() == L' ' ||
+                                wording.back() == L'\r' || wording.back() == L'\n'))
+        wording.pop_back();
+    return wording.empty() ? "error " + std::to_string(error) : Narrow(wording);
+}
+
 // Raises failure `number` for the Windows error code `error` (see RaiseSystemError).
 [[noreturn]] inline void Raise(int number, DWORD error) {
-    RaiseSystemError(number, std::system_category().message(static_cast<int>(error)));
+    RaiseSystemError(number, SystemWording(error));
 }
 
 // Raises 75 for a folder that stands where a file is meant.

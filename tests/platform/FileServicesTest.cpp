@@ -1,15 +1,29 @@
+// The contract of the file services, which both systems keep: each case runs in the Linux and in
+// the Windows build, with sections for what each system does its own way and the cases that only
+// one system can set up.
 #include "platform/FileServices.h"
 
 #include "platform/Failure.h"
-#include "tests/support/ProgramStandIns.h"
 #include "tests/support/TestFolder.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+// <windows.h> renames CopyFile; the tests call the platform's own.
+#undef CopyFile
+#else
+#include "tests/support/ProgramStandIns.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <linux/fs.h>
 #include <ostream>
@@ -19,19 +33,16 @@
 #include <system_error>
 #include <unistd.h>
 #include <vector>
+#endif
 
 namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ProgramRun;
 using test::ReadFile;
-using test::RunProgram;
 using test::Snapshot;
 using test::WriteFile;
 using Files = std::map<std::string, std::string>;
-
-constexpr std::size_t kKiB = 1024;
 
 int CopyFailure(const std::string& source, const std::string& destination) {
     return test::FailureOf([&] { CopyFile(source, destination); });
@@ -40,6 +51,25 @@ int CopyFailure(const std::string& source, const std::string& destination) {
 int MakeFolderFailure(const std::string& path) {
     return test::FailureOf([&] { MakeFolder(path); });
 }
+
+// A relative path written with "/" as the system writes it, with its own separator.
+std::string Native(const std::string& path) {
+    return fs::path(path).make_preferred().string();
+}
+
+#ifdef _WIN32
+DWORD Attributes(const fs::path& path) {
+    return ::GetFileAttributesW(path.c_str());
+}
+
+void SetAttributes(const fs::path& path, DWORD attributes) {
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), attributes)) << path;
+}
+#else
+using test::ProgramRun;
+using test::RunProgram;
+
+constexpr std::size_t kKiB = 1024;
 
 std::string DescriptionOf(const std::function<void()>& work) {
     try {
@@ -104,6 +134,7 @@ std::string CannotInjectReason() {
                ? std::string()
                : "strace cannot trace a program here";
 }
+#endif
 
 class FileServicesTest : public testing::Test {
 protected:
@@ -114,7 +145,9 @@ TEST_F(FileServicesTest, copiesEmptyFilesAndEveryByteValueExactly) {
     std::string everyByte;
     for (int value = 0; value < 256; ++value)
         everyByte += static_cast<char>(value);
-    for (const std::string& bytes : {std::string(), everyByte, test::Bytes(3 << 20, 7)}) {
+    // Line ends among them: nothing may translate "\n" into "\r\n" on the way.
+    for (const std::string& bytes :
+         {std::string(), everyByte, std::string("\n\r\n\x1A\n"), test::Bytes(3 << 20, 7)}) {
         WriteFile("source", bytes);
         CopyFile("source", "copy");
         EXPECT_EQ(ReadFile("copy"), bytes);
@@ -122,7 +155,28 @@ TEST_F(FileServicesTest, copiesEmptyFilesAndEveryByteValueExactly) {
     EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
 }
 
+// What describes a file beside its bytes: its permission bits on POSIX, its attributes on Windows.
 TEST_F(FileServicesTest, newFileTakesSourceModeAndReplacedFileKeepsItsOwn) {
+#ifdef _WIN32
+    WriteFile("plain-source", "plain");
+    WriteFile("hidden", "old");
+    SetAttributes("hidden", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    CopyFile("plain-source", "hidden");
+    EXPECT_EQ(ReadFile("hidden"), "plain");
+    EXPECT_EQ(Attributes("hidden"),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+
+    // A new file takes the source's attributes but read-only, so that a read-only game file
+    // saved once can be saved again.
+    WriteFile("read-only-source", "kept from a read-only file");
+    SetAttributes("read-only-source", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    CopyFile("read-only-source", "fresh");
+    EXPECT_EQ(ReadFile("fresh"), "kept from a read-only file");
+    // (The system marks a file written for archiving.)
+    EXPECT_EQ(Attributes("fresh") & ~DWORD{FILE_ATTRIBUTE_ARCHIVE},
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(CopyFailure("read-only-source", "fresh"), 0);
+#else
     WriteFile("source", "new");
     fs::permissions("source",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -134,32 +188,19 @@ TEST_F(FileServicesTest, newFileTakesSourceModeAndReplacedFileKeepsItsOwn) {
     CopyFile("source", "kept");
     EXPECT_EQ(ReadFile("kept"), "new");
     EXPECT_EQ(Permissions("kept"), fs::perms::owner_all | fs::perms::others_read);
-}
-
-TEST_F(FileServicesTest, writesThroughALinkedDestinationAndKeepsTheLink) {
-    fs::create_directory("elsewhere");
-    WriteFile("elsewhere/target", "old");
-    fs::create_symlink("elsewhere/target", "link");
-    fs::create_symlink("missing-target", "dangling");
-    WriteFile("source", "new");
-
-    CopyFile("source", "link");
-    CopyFile("source", "dangling");
-
-    EXPECT_TRUE(fs::is_symlink("link"));
-    EXPECT_EQ(ReadFile("elsewhere/target"), "new");
-    EXPECT_TRUE(fs::is_symlink("dangling"));
-    EXPECT_EQ(ReadFile("missing-target"), "new");
+#endif
 }
 
 TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
     WriteFile("source", "bytes");
     WriteFile("plain-file", "bytes");
     fs::create_directory("folder");
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo("pipe", 0600), 0);
     fs::create_symlink("loop-b", "loop-a");
     fs::create_symlink("loop-a", "loop-b");
     fs::create_symlink("unplugged-stick/Quorvale", "dangling-folder");
+#endif
     struct Case {
         const char* source;
         const char* destination;
@@ -171,30 +212,42 @@ TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
         {"missing", "no-folder/copy", kPathNotFound}, // so a Save from nothing asks for the folder
         {"no-folder/missing", "copy", kPathNotFound}, //
         {"source", "no-folder/copy", kPathNotFound},  //
+        {"source", "no-folder/deeper/copy", kPathNotFound},
         {"source", "plain-file/copy", kPathNotFound}, // a part of the path is not a folder
         {"plain-file/source", "copy", kPathNotFound}, //
         {"folder", "copy", kPathFileAccessError},     // a folder is no file to copy
         {"source", "folder", kPathFileAccessError},   // nor one to replace
-        {"pipe", "copy", kPathFileAccessError},       // refused at once, without waiting on it
-        {"source", "pipe", kPathFileAccessError},     //
-        {"source", "loop-a", kPathFileAccessError},   // links that never reach a file
+#ifndef _WIN32
+        {"pipe", "copy", kPathFileAccessError},     // refused at once, without waiting on it
+        {"source", "pipe", kPathFileAccessError},   //
+        {"source", "loop-a", kPathFileAccessError}, // links that never reach a file
         // A folder that is a link into a medium that is gone is there, and cannot be made.
         {"source", "dangling-folder/copy", kPathFileAccessError},
         {"dangling-folder/source", "copy", kPathFileAccessError},
+#endif
     };
     const auto before = Snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
-        EXPECT_EQ(CopyFailure(c.source, c.destination), c.number);
+        EXPECT_EQ(CopyFailure(Native(c.source), Native(c.destination)), c.number);
     }
     EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
     WriteFile("source", "new");
+    WriteFile("read-only", "old");
+#ifdef _WIN32
+    SetAttributes("read-only", FILE_ATTRIBUTE_READONLY);
+    const auto before = Snapshot();
+
+    EXPECT_EQ(CopyFailure("source", "read-only"), kPermissionDenied);
+
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_NE(Attributes("read-only") & FILE_ATTRIBUTE_READONLY, 0U);
+#else
     fs::create_directory("locked");
     WriteFile("locked/copy", "old");
-    WriteFile("read-only", "old");
     fs::permissions("read-only",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     WriteFile("unreadable", "secret");
@@ -216,6 +269,48 @@ TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
     EXPECT_EQ(unreadableSource, kPermissionDenied);
     fs::permissions("unreadable", fs::perms::owner_read);
     EXPECT_EQ(Snapshot(), before);
+#endif
+}
+
+TEST_F(FileServicesTest, makeFolderCreatesOneFolderAndRefusesAnythingInTheWay) {
+    EXPECT_EQ(MakeFolderFailure("Quorvale"), 0);
+    EXPECT_TRUE(fs::is_directory("Quorvale"));
+    WriteFile("file", "");
+    EXPECT_EQ(MakeFolderFailure("Quorvale"), kPathFileAccessError);
+    EXPECT_EQ(MakeFolderFailure("file"), kPathFileAccessError);
+    EXPECT_EQ(MakeFolderFailure(Native("missing/folder")), kPathNotFound);
+    EXPECT_EQ(MakeFolderFailure(Native("file/folder")), kPathNotFound);
+}
+
+TEST(FailureTest, carriesItsNumberAndDescriptionWithTheSystemsCause) {
+    EXPECT_EQ(FailureNumber(), 0);
+    try {
+        throw Failure(kDiskFull, "No space left on device");
+    } catch (const Failure& failure) {
+        EXPECT_EQ(FailureNumber(), kDiskFull);
+        EXPECT_STREQ(failure.what(), "Disk full (No space left on device)");
+    }
+    EXPECT_EQ(FailureNumber(), 0);
+    EXPECT_EQ(Failure(kPermissionDenied, "Permission denied").description(), "Permission denied");
+}
+
+#ifndef _WIN32
+// What POSIX systems alone have: links, modes and owners, users, mounts, the kernel's copy.
+
+TEST_F(FileServicesTest, writesThroughALinkedDestinationAndKeepsTheLink) {
+    fs::create_directory("elsewhere");
+    WriteFile("elsewhere/target", "old");
+    fs::create_symlink("elsewhere/target", "link");
+    fs::create_symlink("missing-target", "dangling");
+    WriteFile("source", "new");
+
+    CopyFile("source", "link");
+    CopyFile("source", "dangling");
+
+    EXPECT_TRUE(fs::is_symlink("link"));
+    EXPECT_EQ(ReadFile("elsewhere/target"), "new");
+    EXPECT_TRUE(fs::is_symlink("dangling"));
+    EXPECT_EQ(ReadFile("missing-target"), "new");
 }
 
 TEST_F(FileServicesTest, immutableDestinationIsRefused) {
@@ -254,15 +349,6 @@ TEST_F(FileServicesTest, readOnlyMediumIsRefused) {
     EXPECT_EQ(CopyFailure("source", "disk/fresh"), kPermissionDenied);
     EXPECT_EQ(MakeFolderFailure("disk/folder"), kPermissionDenied);
     EXPECT_EQ(Snapshot("disk"), (std::map<std::string, std::string>{{"copy", "old"}}));
-}
-
-TEST_F(FileServicesTest, makeFolderCreatesOneFolderAndRefusesAnythingInTheWay) {
-    EXPECT_EQ(MakeFolderFailure("Quorvale"), 0);
-    EXPECT_TRUE(fs::is_directory("Quorvale"));
-    WriteFile("file", "");
-    EXPECT_EQ(MakeFolderFailure("Quorvale"), kPathFileAccessError);
-    EXPECT_EQ(MakeFolderFailure("file"), kPathFileAccessError);
-    EXPECT_EQ(MakeFolderFailure("missing/folder"), kPathNotFound);
 }
 
 TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize) {
@@ -589,18 +675,7 @@ TEST_F(FileServicesTest, aSparseSourceBecomesAFullCopy) {
     ::stat("copy", &copy);
     EXPECT_GE(copy.st_blocks * 512, copy.st_size);
 }
-
-TEST(FailureTest, carriesItsNumberAndDescriptionWithTheSystemsCause) {
-    EXPECT_EQ(FailureNumber(), 0);
-    try {
-        throw Failure(kDiskFull, "No space left on device");
-    } catch (const Failure& failure) {
-        EXPECT_EQ(FailureNumber(), kDiskFull);
-        EXPECT_STREQ(failure.what(), "Disk full (No space left on device)");
-    }
-    EXPECT_EQ(FailureNumber(), 0);
-    EXPECT_EQ(Failure(kPermissionDenied, "Permission denied").description(), "Permission denied");
-}
+#endif
 
 } // namespace
 } // namespace quorvale

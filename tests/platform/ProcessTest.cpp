@@ -1,27 +1,88 @@
+// The contract of starting and ending programs, which both systems keep: each case runs in the
+// Linux and in the Windows build, with sections for what each system does its own way. The game
+// is a shell script on POSIX and the stand-in game built beside the tests on Windows.
 #include "platform/Process.h"
 
 #include "platform/Failure.h"
-#include "tests/support/ProgramStandIns.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include "tests/support/ThisProgramWindows.h"
+
+#include <sstream>
+#include <windows.h>
+#else
+#include "tests/support/ProgramStandIns.h"
+
+#include <csignal>
+#endif
 
 namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
 using test::InFrontOfPath;
-using test::LinesOnceThere;
 using test::ScopedPath;
 using test::WriteFile;
-using test::WriteScript;
+using Lines = std::vector<std::string>;
 
 int StartFailure(const std::string& command) {
     return test::FailureOf([&] { StartProgram(command, ShowMode::NoActivate); });
 }
+
+#ifdef _WIN32
+// The stand-in for the game, built beside the tests.
+fs::path StandInGame() {
+    return test::ThisProgram().parent_path() / "uo_standin.exe";
+}
+
+// Puts the stand-in game at `path`.
+void PlaceGame(const fs::path& path) {
+    fs::copy_file(StandInGame(), path);
+}
+
+// Waits for a started program to end; one that has ended already leaves nothing to wait for.
+void WaitForExit(std::int64_t processId) {
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+    if (process == nullptr)
+        return;
+    constexpr DWORD kLongEnough = 60'000;
+    ::WaitForSingleObject(process, kLongEnough);
+    ::CloseHandle(process);
+}
+
+// What the stand-in wrote about its start once it has ended.
+Lines ReportOf(std::int64_t processId) {
+    WaitForExit(processId);
+    const fs::path report = "run-" + std::to_string(processId);
+    if (!fs::exists(report))
+        return {};
+    std::istringstream text(test::ReadFile(report));
+    Lines lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+#else
+using test::LinesOnceThere;
+using test::WriteScript;
+
+// Puts a game at `path` that notes each start in "PATH.runs".
+void PlaceGame(const fs::path& path) {
+    WriteScript(path, "echo started >> \"$0.runs\"");
+}
+#endif
 
 class ProcessTest : public testing::Test {
 protected:
@@ -30,23 +91,96 @@ protected:
 };
 
 TEST_F(ProcessTest, startsTheGameOfTheCurrentFolderEachTimeWithNoArguments) {
+#ifdef _WIN32
+    // A folder name with a space and a letter beyond ASCII, as game folders often have; the game
+    // is shown without taking the focus.
+    const fs::path spaced = fs::absolute(fs::path(L"Ultima Online \u00e9"));
+    fs::create_directory(spaced);
+    fs::current_path(spaced);
+    PlaceGame("uo.exe");
+
+    const std::int64_t first = StartProgram("uo.exe", ShowMode::NoActivate);
+    const std::int64_t second = StartProgram("uo.exe", ShowMode::NoActivate);
+
+    EXPECT_NE(first, second);
+    const Lines expected = {Utf8(spaced), "0", "show mode given",
+                            std::to_string(SW_SHOWNOACTIVATE)};
+    EXPECT_EQ(ReportOf(first), expected);
+    EXPECT_EQ(ReportOf(second), expected);
+#else
     WriteScript("uo.exe", "echo \"$PWD|$#\" >> runs");
 
     EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
     EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
 
     const std::string run = gameFolder + "|0";
-    EXPECT_EQ(LinesOnceThere("runs", 2), (std::vector<std::string>{run, run}));
+    EXPECT_EQ(LinesOnceThere("runs", 2), (Lines{run, run}));
+#endif
 }
 
 TEST_F(ProcessTest, aGameOnPathButNotInTheFolderIsNotStarted) {
     fs::create_directory("elsewhere");
-    WriteScript("elsewhere/uo.exe", "echo started >> \"$0.runs\"");
+    PlaceGame(fs::path("elsewhere") / "uo.exe");
     const ScopedPath path(InFrontOfPath("elsewhere"));
 
     EXPECT_EQ(StartFailure("uo.exe"), kFileNotFound);
+#ifndef _WIN32
     EXPECT_FALSE(fs::exists("elsewhere/uo.exe.runs"));
+#endif
 }
+
+TEST_F(ProcessTest, aGameThatCannotBeStartedIsAFailure) {
+    WriteFile("uo.exe", "MZ, a Windows program");
+#ifdef _WIN32
+    // A file that is no program.
+    EXPECT_EQ(StartFailure("uo.exe"), kPathFileAccessError);
+#else
+    // A Windows program, with no wine to run it.
+    {
+        const ScopedPath path("no-wine-here");
+        EXPECT_EQ(StartFailure("uo.exe"), kPermissionDenied);
+    }
+#endif
+
+    fs::remove("uo.exe");
+    fs::create_directory("uo.exe");
+    EXPECT_EQ(StartFailure("uo.exe"), kPathFileAccessError);
+}
+
+// The death test's child ends; on POSIX the game it started is then still there. (A Windows death
+// test runs its statement in a program started afresh, whose game folder is not this one.)
+TEST_F(ProcessTest, endingTheProgramStopsAtOnceAndTheGameRunsOn) {
+#ifdef _WIN32
+    EXPECT_EXIT(
+        {
+            EndProgram();
+            WriteFile("after-end", "this must never run");
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(fs::exists("after-end"));
+#else
+    // The game lets go of the test's output, which the death test reads to its end.
+    WriteScript("uo.exe", "echo $$ > game.pid; exec sleep 30 </dev/null >/dev/null 2>&1");
+
+    EXPECT_EXIT(
+        {
+            StartProgram("uo.exe", ShowMode::NoActivate);
+            EndProgram();
+            WriteFile("after-end", "this must never run");
+        },
+        testing::ExitedWithCode(0), "");
+
+    const Lines pid = LinesOnceThere("game.pid", 1);
+    ASSERT_EQ(pid.size(), 1U);
+    const pid_t game = std::stoi(pid[0]);
+    EXPECT_EQ(::kill(game, 0), 0) << "the game must outlive the program that started it";
+    ::kill(game, SIGKILL);
+    EXPECT_FALSE(fs::exists("after-end"));
+#endif
+}
+
+#ifndef _WIN32
+// What POSIX alone does: a Windows game goes to wine, found on PATH.
 
 TEST_F(ProcessTest, aGameTheSystemCannotRunGoesToWine) {
     WriteFile("uo.exe", "MZ, a Windows program");
@@ -56,17 +190,7 @@ TEST_F(ProcessTest, aGameTheSystemCannotRunGoesToWine) {
 
     EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
 
-    EXPECT_EQ(LinesOnceThere("runs", 1), (std::vector<std::string>{gameFolder + "|1|./uo.exe"}));
-}
-
-TEST_F(ProcessTest, aGameThatCannotBeStartedIsAFailure) {
-    WriteFile("uo.exe", "MZ, a Windows program");
-    const ScopedPath path("no-wine-here");
-    EXPECT_EQ(StartFailure("uo.exe"), kPermissionDenied);
-
-    fs::remove("uo.exe");
-    fs::create_directory("uo.exe");
-    EXPECT_EQ(StartFailure("uo.exe"), kPathFileAccessError);
+    EXPECT_EQ(LinesOnceThere("runs", 1), (Lines{gameFolder + "|1|./uo.exe"}));
 }
 
 // A relative entry of PATH ("." or "tools") names a folder by where the program stands, the game
@@ -87,28 +211,9 @@ TEST_F(ProcessTest, wineIsSoughtOnlyInTheAbsoluteEntriesOfPath) {
 
     EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
 
-    EXPECT_EQ(LinesOnceThere("runs", 1), (std::vector<std::string>{"absolute|./uo.exe"}));
+    EXPECT_EQ(LinesOnceThere("runs", 1), (Lines{"absolute|./uo.exe"}));
 }
-
-TEST_F(ProcessTest, endingTheProgramStopsAtOnceAndTheGameRunsOn) {
-    // The game lets go of the test's output, which the death test reads to its end.
-    WriteScript("uo.exe", "echo $$ > game.pid; exec sleep 30 </dev/null >/dev/null 2>&1");
-
-    EXPECT_EXIT(
-        {
-            StartProgram("uo.exe", ShowMode::NoActivate);
-            EndProgram();
-            WriteFile("after-end", "this must never run");
-        },
-        testing::ExitedWithCode(0), "");
-
-    const std::vector<std::string> pid = LinesOnceThere("game.pid", 1);
-    ASSERT_EQ(pid.size(), 1U);
-    const pid_t game = std::stoi(pid[0]);
-    EXPECT_EQ(::kill(game, 0), 0) << "the game must outlive the program that started it";
-    ::kill(game, SIGKILL);
-    EXPECT_FALSE(fs::exists("after-end"));
-}
+#endif
 
 } // namespace
 } // namespace quorvale
