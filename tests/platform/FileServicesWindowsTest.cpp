@@ -170,7 +170,7 @@ TEST_F(FileServicesWindowsTest, aRestoreOverAFileHeldOpenDoesWhatAPlainOverwrite
             ASSERT_TRUE(game.held() && twin.held());
             if (FILE* plain = ::_wfopen(L"plain.cfg", L"wb")) {
                 plainOverwrite = std::fputs("new", plain) >= 0;
-                std::fclose(plain);
+                plainOverwrite = std::fclose(plain) == 0 && plainOverwrite;
             }
             failure = CopyFailure("Quorvale\\character1uo.cfg", "uo.cfg");
         }

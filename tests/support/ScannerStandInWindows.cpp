@@ -78,7 +78,7 @@ int wmain(int argc, wchar_t* argv[]) {
         if (!watch())
             return 1;
         for (const std::wstring& name : appeared) {
-            Hold(folder + L"\\" + name);
+            Hold(std::wstring(folder).append(L"\\").append(name));
             Note(ready, L"held " + name);
         }
     }
