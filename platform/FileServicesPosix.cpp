@@ -227,9 +227,12 @@ private:
             name = HiddenName();
             const int named = ::openat(folder, name.c_str(),
                                        O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (named >= 0 || errno != EEXIST)
+            if (named >= 0)
                 return named;
+            if (errno != EEXIST)
+                break;
         }
+        name.clear(); // errno still tells why
         return -1;
     }
 
@@ -351,7 +354,8 @@ bool KeepOwner(int file, const struct stat& replaced) {
         return true;
     if (errno == EPERM || errno == EACCES)
         return false;
-    Tolerate(-1);
+    if (!CannotKeep(errno))
+        Raise(NumberForError(errno), errno);
     return true;
 }
 

@@ -132,7 +132,8 @@ class ZeroWriteDisk {
 public:
     explicit ZeroWriteDisk(const fs::path& folder)
         : folder_(fs::absolute(folder))
-        , why_(test::EnterPrivateMounts()) {
+        , why_(test::IsRoot() ? test::EnterPrivateMounts()
+                              : "mounting a FUSE file system needs root") {
         if (!why_.empty())
             return;
         fs::create_directories(folder_);
@@ -340,11 +341,14 @@ TEST_F(FileServicesPosixTest, aCopyThatNeverMovesOnIsADeviceErrorInsteadOfAnEndl
         GTEST_SKIP() << why;
     WriteFile("source", test::Bytes(256 * kKiB, 4));
     WriteFile("uo.cfg", "old");
-    const std::vector<std::string> stalls[] = {
-        {"copy_file_range:error=EXDEV", "sendfile:retval=0", "write:retval=0:when=1..64"},
-        {"copy_file_range:error=EXDEV", "sendfile:error=EINVAL", "write:error=EAGAIN:when=1..64"},
-        {"copy_file_range:error=EINTR"},
-    };
+    std::vector<std::vector<std::string>> stalls = {{"copy_file_range:error=EINTR"}};
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizers probe memory with writes of their own, which would take these injections.
+    stalls.push_back(
+        {"copy_file_range:error=EXDEV", "sendfile:retval=0", "write:retval=0:when=1..64"});
+    stalls.push_back(
+        {"copy_file_range:error=EXDEV", "sendfile:error=EINVAL", "write:error=EAGAIN:when=1..64"});
+#endif
     for (const std::vector<std::string>& stall : stalls) {
         SCOPED_TRACE(stall.back());
         std::vector<std::string> limited = {"timeout", "60"};
