@@ -120,7 +120,7 @@ void RemovePendingAndEnd(int signal) {
         if (kEndingSignals[at] == signal)
             ::sigaction(signal, &previousActions[at], nullptr);
     }
-    ::raise(signal);
+    [[maybe_unused]] const int raised = ::raise(signal);
     errno = savedError;
 }
 

@@ -472,9 +472,9 @@ TEST_F(FileServicesPosixTest, aFileLinkedIntoAMissingFolderIsAFailedCopyThatSays
         {"Quorvale/character1macros.txt", "uo.cfg"},     // a Restore from the linked backup
         {"Quorvale/character1uo.cfg", "macros.txt"},     // a Restore into the linked game file
     };
-    for (const auto& [source, destination] : copies) {
-        SCOPED_TRACE(std::string(source) + " to " + destination);
-        EXPECT_EQ(DescriptionOf([&] { CopyFile(source, destination); }),
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(std::string(copy.first) + " to " + copy.second);
+        EXPECT_EQ(DescriptionOf([&] { CopyFile(copy.first, copy.second); }),
                   "Path/File access error (No such file or directory)");
     }
     EXPECT_EQ(Snapshot(), before);
