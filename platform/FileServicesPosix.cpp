@@ -343,8 +343,8 @@ void Tolerate(int result) {
 // Gives the temporary file the replaced file's owner and group. False when this user may not give
 // them (another user's file, a group this user is not in): a rename would then take the file from
 // its owner, which a plain overwrite never does. A file system that keeps no owners (FAT) gives
-// every file the same, or refuses them all, which keeps nothing from anyone. The owner comes
-// before the permission bits, since changing it clears set-id bits.
+// every file the same, so there is nothing to give. The owner comes before the permission bits,
+// since changing it clears set-id bits.
 bool KeepOwner(int file, const struct stat& replaced) {
     struct stat made {};
     if (::fstat(file, &made) != 0)
