@@ -240,6 +240,25 @@ TEST_F(FileServicesPosixTest, aFileThatARenameCannotReplaceAsAPlainOverwriteIsWr
               0);
 }
 
+// A settings file that is a mount point of its own (a single file bound into a container, say):
+// the rename over it is refused, though the file may be written, so it is written in place.
+TEST_F(FileServicesPosixTest, aFileThatARenameIsRefusedForIsWrittenInPlace) {
+    if (const std::string why = test::EnterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    WriteFile("source", "new");
+    WriteFile("elsewhere", "old");
+    WriteFile("uo.cfg", "");
+    ASSERT_EQ(::mount("elsewhere", "uo.cfg", nullptr, MS_BIND, nullptr), 0);
+
+    const int failure = CopyFailure("source", "uo.cfg");
+    const std::string boundContents = ReadFile("uo.cfg");
+    ::umount2("uo.cfg", MNT_DETACH);
+
+    EXPECT_EQ(failure, 0);
+    EXPECT_EQ(boundContents, "new");
+    EXPECT_EQ(Snapshot(), (Files{{"elsewhere", "new"}, {"source", "new"}, {"uo.cfg", ""}}));
+}
+
 TEST_F(FileServicesPosixTest, aWriteInPlaceReservesItsSpaceFirstButDoesNotNeedToReserve) {
     if (!test::IsRoot())
         GTEST_SKIP() << "a file written in place is another user's, which needs root";
