@@ -7,9 +7,12 @@ namespace quorvale {
 // Copies the whole of `source`, to its end, to `destination`, replacing a destination that exists.
 // The bytes go to a temporary file beside the destination, which is flushed to disk and renamed
 // over it, so a copy that fails leaves the destination exactly as it was: a copy is reported as
-// failed only while it has changed nothing. Raises Failure: 76 when a folder of either path is
-// missing (a link to a folder that is gone is not missing), 53 when the source is missing from a
-// folder that exists.
+// failed only while it has changed nothing. Where a rename cannot replace the file as a plain
+// overwrite would (another user's file, a folder this user may not change), the file is written
+// in place instead, from contents already at hand, with its space reserved first. Raises Failure:
+// 76 when a folder of either path is missing (a link to a folder that is gone is not missing), 53
+// when the source is missing from a folder that exists, 75 for a file that is a link leading
+// nowhere.
 void CopyFile(const std::string& source, const std::string& destination);
 
 // Creates the one folder `path`. Raises Failure when the folder cannot be made, also when a file

@@ -352,7 +352,7 @@ TEST_F(FileServicesTest, readOnlyMediumIsRefused) {
 }
 
 TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize) {
-    // Files on procfs report a size of 0 and hold text. Their copies are read-only, as they are.
+    // Files on procfs report a size of 0 and hold text.
     for (const char* reportsNothing : {"/proc/version", "/proc/filesystems"}) {
         SCOPED_TRACE(reportsNothing);
         fs::remove("copy");
@@ -439,10 +439,14 @@ TEST_F(FileServicesTest, aFolderThatThisUserMayWriteButNotReadIsRefusedBeforeAny
     const int making = test::AsUnprivilegedUser([] { return MakeFolderFailure("drop/folder"); });
 
     fs::permissions("drop", fs::perms::all);
-    EXPECT_EQ(replacing, kPermissionDenied);
+    // Root's file, which this user may write, is written in place as a plain overwrite writes it:
+    // that needs no flush of the folder.
+    EXPECT_EQ(replacing, 0);
     EXPECT_EQ(adding, kPermissionDenied);
     EXPECT_EQ(making, kPermissionDenied);
-    EXPECT_EQ(Snapshot(), before);
+    Files after = before;
+    after["drop/copy"] = "new";
+    EXPECT_EQ(Snapshot(), after);
 }
 
 // What of a file stays when another replaces it: as `ls -n`, getfacl and getfattr show it.
@@ -494,12 +498,10 @@ TEST_F(FileServicesTest, replacedFileKeepsItsOwnerGroupAclAndAttributesAsFarAsTh
 
     EXPECT_EQ(ReadFile("by-root"), "new");
     EXPECT_EQ(KeepingOf("by-root"), hers);
-    // Another user cannot give the file away, so it becomes that user's, in her group still.
+    // Another user cannot give a new file her owner, so hers is written in place and stays hers.
     EXPECT_EQ(byAnother, 0);
     EXPECT_EQ(ReadFile("by-another-user"), "new");
-    Keeping mostOfHers = hers;
-    mostOfHers.owner = test::kNobody;
-    EXPECT_EQ(KeepingOf("by-another-user"), mostOfHers);
+    EXPECT_EQ(KeepingOf("by-another-user"), hers);
     // And she can still write her file.
     EXPECT_EQ(test::AsUser(owner.uid(), owner.gid(), {},
                            [] { return ::access("by-another-user", W_OK) == 0 ? 0 : 1; }),

@@ -204,9 +204,6 @@ SystemUser::~SystemUser() {
         RunProgram({"userdel", name_});
 }
 
-namespace {
-
-// Moves this process into a mount namespace of its own, once, so its mounts stay its own.
 std::string EnterPrivateMounts() {
     static const std::string why = [] {
         if (!IsRoot())
@@ -218,8 +215,6 @@ std::string EnterPrivateMounts() {
     }();
     return why;
 }
-
-} // namespace
 
 SmallDisk::SmallDisk(const fs::path& folder, std::size_t bytes)
     : folder_(fs::absolute(folder))

@@ -93,6 +93,10 @@ private:
     gid_t gid_ = 0;
 };
 
+// Moves this process into a mount namespace of its own, once, so that its mounts go with it.
+// Gives why it cannot (it needs root), or nothing.
+std::string EnterPrivateMounts();
+
 // A small tmpfs mounted over `folder` in a mount namespace of this process's own, so that it
 // disappears with the process. Needs root; mounted() tells whether it worked, and why not.
 class SmallDisk {

@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""A file system whose writes take nothing: every write returns 0, as a failing network or FUSE
+file system may, so that a copy into it never moves on. It holds its files in memory, one
+"uo.cfg" holding "old\\n" to begin with, and runs in the foreground until it is unmounted.
+Files are opened with direct I/O, so each write reaches it and its 0 reaches the writer.
+
+Usage: zero-write-fs.py MOUNTPOINT
+"""
+
+import errno
+import stat
+import sys
+import time
+
+import fusepy
+
+
+class ZeroWrites(fusepy.Operations):
+    def __init__(self):
+        now = time.time()
+        self.folder = {'st_mode': stat.S_IFDIR | 0o777, 'st_nlink': 2,
+                       'st_atime': now, 'st_mtime': now, 'st_ctime': now}
+        self.files = {}
+        self.make('/uo.cfg', 0o666, b'old\n')
+
+    def make(self, path, mode, data=b''):
+        now = time.time()
+        self.files[path] = {'mode': mode, 'data': data, 'time': now}
+
+    def entry(self, path):
+        if path not in self.files:
+            raise fusepy.FuseOSError(errno.ENOENT)
+        return self.files[path]
+
+    def getattr(self, path, fh=None):
+        if path == '/':
+            return self.folder
+        file = self.entry(path)
+        return {'st_mode': stat.S_IFREG | file['mode'], 'st_nlink': 1,
+                'st_size': len(file['data']), 'st_atime': file['time'],
+                'st_mtime': file['time'], 'st_ctime': file['time']}
+
+    def readdir(self, path, fh):
+        return ['.', '..'] + [name[1:] for name in self.files]
+
+    def create(self, path, mode, fi):
+        self.make(path, stat.S_IMODE(mode))
+        fi.direct_io = 1
+        return 0
+
+    def open(self, path, fi):
+        self.entry(path)
+        fi.direct_io = 1
+        return 0
+
+    def read(self, path, size, offset, fi):
+        return self.entry(path)['data'][offset:offset + size]
+
+    def write(self, path, data, offset, fi):
+        return 0
+
+    def truncate(self, path, length, fh=None):
+        file = self.entry(path)
+        file['data'] = file['data'][:length].ljust(length, b'\0')
+
+    def unlink(self, path):
+        self.entry(path)
+        del self.files[path]
+
+    def rename(self, old, new):
+        self.files[new] = self.entry(old)
+        del self.files[old]
+
+    def chmod(self, path, mode):
+        self.entry(path)['mode'] = stat.S_IMODE(mode)
+
+    def chown(self, path, uid, gid):
+        self.entry(path)
+
+    def utimens(self, path, times=None):
+        self.entry(path)
+
+    def flush(self, path, fi):
+        return 0
+
+    def release(self, path, fi):
+        return 0
+
+    def fsync(self, path, datasync, fi):
+        return 0
+
+
+if __name__ == '__main__':
+    fusepy.FUSE(ZeroWrites(), sys.argv[1], foreground=True, raw_fi=True, nothreads=True)
