@@ -19,6 +19,7 @@
 #undef CopyFile
 #else
 #include "tests/support/ProgramStandIns.h"
+#include "tests/support/SystemCallFaults.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -112,28 +113,6 @@ ProgramRun RunTool(std::vector<std::string> prefix, const std::vector<std::strin
     return RunProgram(prefix);
 }
 
-// The command that runs a program under strace with the system-call `injections` given (strace's
-// -e inject=...), so that the chosen call of a real run fails or stops short. The leak check of
-// the sanitizer build cannot work under ptrace, so it is left to the runs without strace.
-std::vector<std::string> Injecting(const std::vector<std::string>& injections) {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS"); // NOLINT(concurrency-mt-unsafe)
-    std::string calls;
-    for (const std::string& injection : injections)
-        calls += (calls.empty() ? "" : ",") + injection.substr(0, injection.find(':'));
-    const std::string leaksUnchecked =
-        "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
-    std::vector<std::string> command = {
-        "env", leaksUnchecked, "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls};
-    for (const std::string& injection : injections)
-        command.insert(command.end(), {"-e", "inject=" + injection});
-    return command;
-}
-
-std::string CannotInjectReason() {
-    return RunProgram({"strace", "-o", "/dev/null", "true"}).status == 0
-               ? std::string()
-               : "strace cannot trace a program here";
-}
 #endif
 
 class FileServicesTest : public testing::Test {
@@ -362,7 +341,7 @@ TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize
     }
 
     // The kernel's copy stopped where a stale size would stop it, by strace on a real run.
-    if (const std::string why = CannotInjectReason(); !why.empty())
+    if (const std::string why = test::CannotInjectReason(); !why.empty())
         GTEST_SKIP() << why;
     const std::string bytes = test::Bytes((3 << 20) + 7, 5);
     WriteFile("source", bytes);
@@ -375,7 +354,7 @@ TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize
     for (const std::vector<std::string>& stop : stops) {
         SCOPED_TRACE(stop.back());
         WriteFile("copy", "old");
-        EXPECT_EQ(RunTool(Injecting(stop), {"copy", "source", "copy"}).status, 0);
+        EXPECT_EQ(RunTool(test::Injecting(stop), {"copy", "source", "copy"}).status, 0);
         EXPECT_EQ(ReadFile("copy"), bytes);
     }
     EXPECT_EQ(Snapshot().size(), 2U) << "no temporary file may be left";
@@ -385,7 +364,7 @@ TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize
 // never named so: what can fail comes before the rename. A flush of the folder that fails after
 // it leaves the copy made.
 TEST_F(FileServicesTest, aFailureIsReportedOnlyBeforeTheRenameAndAFolderFlushAfterItIsNoFailure) {
-    if (const std::string why = CannotInjectReason(); !why.empty())
+    if (const std::string why = test::CannotInjectReason(); !why.empty())
         GTEST_SKIP() << why;
     WriteFile("source", "new");
     struct Case {
@@ -415,7 +394,7 @@ TEST_F(FileServicesTest, aFailureIsReportedOnlyBeforeTheRenameAndAFolderFlushAft
         SCOPED_TRACE(std::string(c.injection) + " in " + c.action.front());
         WriteFile("copy", "old");
         fs::remove("Quorvale");
-        EXPECT_EQ(RunTool(Injecting({c.injection}), c.action).status, c.number);
+        EXPECT_EQ(RunTool(test::Injecting({c.injection}), c.action).status, c.number);
         EXPECT_EQ(Snapshot(), c.after);
     }
 }
