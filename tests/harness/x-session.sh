@@ -173,9 +173,10 @@ quorvale_stop() {
     window=
 }
 
-# Waits up to ten seconds for a visible window of the program titled `$1` and gives its id.
+# Waits for a visible window of the program titled `$1` and gives its id: up to thirty seconds,
+# since a wine program started while every core is busy with other tests may take more than ten.
 find_window() {
-    timeout 10 xdotool search --sync --all --onlyvisible --pid "$quorvale" --name "^$1\$" 2>/dev/null |
+    timeout 30 xdotool search --sync --all --onlyvisible --pid "$quorvale" --name "^$1\$" 2>/dev/null |
         head -n 1 || true
 }
 
