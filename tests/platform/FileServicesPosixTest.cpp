@@ -248,7 +248,8 @@ TEST_F(FileServicesPosixTest, aFileThatARenameIsRefusedForIsWrittenInPlace) {
     WriteFile("source", "new");
     WriteFile("elsewhere", "old");
     WriteFile("uo.cfg", "");
-    ASSERT_EQ(::mount("elsewhere", "uo.cfg", nullptr, MS_BIND, nullptr), 0);
+    // A bind mount takes no file system type; "none" is named all the same, as mount(8) does.
+    ASSERT_EQ(::mount("elsewhere", "uo.cfg", "none", MS_BIND, nullptr), 0);
 
     const int failure = CopyFailure("source", "uo.cfg");
     const std::string boundContents = ReadFile("uo.cfg");
