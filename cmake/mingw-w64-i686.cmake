@@ -17,6 +17,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Sections aligned to whole pages in the file as in memory: wine maps such an image from the file,
+# whereas one of ld's default 512-byte alignment it reads whole, debugging information included,
+# into memory of its own. Windows maps either kind; the file grows by a few pages.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--file-alignment,4096")
+
 # Debian's wine32 puts its 32-bit loader and the server outside PATH; the wine package adds them
 # to it. With wine64 beside it the 64-bit server serves both loaders, and the prefix is one of
 # both kinds; the program runs as a 32-bit process either way.
