@@ -1,12 +1,9 @@
 #include "platform/FailureWindows.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
-
-#include <filesystem>
 
 namespace quorvale {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::wstring CurrentFolder() {
     const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
@@ -26,7 +23,7 @@ std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
     // The full path as the application name, since Windows would look for a bare name in this
     // program's own folder and along PATH before and after the current directory.
     const std::wstring folder = CurrentFolder();
-    const std::wstring program = (fs::path(folder) / WidePath(command)).wstring();
+    const std::wstring program = PathIn(folder, WidePath(command));
     const DWORD attributes = AttributesOf(program);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();

@@ -16,6 +16,13 @@ ensure_packages() {
 
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    # A package of another architecture, as wine32:i386, needs that architecture known to dpkg.
+    local architecture
+    for architecture in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
+        [ "$architecture" = "$(dpkg --print-architecture)" ] ||
+            dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+            "${sudo[@]}" dpkg --add-architecture "$architecture"
+    done
     echo "Installing ${missing[*]}" >&2
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
     # Another install may hold dpkg's lock for a while; wait for it rather than fail.

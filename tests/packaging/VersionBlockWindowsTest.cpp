@@ -159,6 +159,24 @@ TEST_F(VersionBlockTest, oneStringTableHoldsEveryTextInOrder) {
     EXPECT_EQ(KeysOf(ChildrenOf(base, tables[0])), keys);
 }
 
+// Windows takes a 32-bit program that declares no execution level for an installer, and asks to
+// run it as administrator, when its file name or a text of its version block holds one of these
+// words; Quorvale must run as the player, as the game does.
+TEST_F(VersionBlockTest, noTextHoldsAWordThatWindowsTakesForAnInstaller) {
+    const BYTE* base = block.data();
+    const std::vector<Entry> parts = ChildrenOf(base, EntryAt(base, base));
+    ASSERT_FALSE(parts.empty());
+    const std::vector<Entry> tables = ChildrenOf(base, parts[0]);
+    ASSERT_FALSE(tables.empty());
+    for (const std::wstring& key : KeysOf(ChildrenOf(base, tables[0]))) {
+        std::wstring text = block.text(key);
+        ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+        for (const wchar_t* word : {L"setup", L"install", L"update", L"patch"})
+            EXPECT_EQ(text.find(word), std::wstring::npos)
+                << std::string(key.begin(), key.end()) << " holds a word of an installer";
+    }
+}
+
 TEST_F(VersionBlockTest, iconOneHasA32And16PixelImageIn16Colours) {
     const HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), kIconGroupResource);
     ASSERT_NE(found, nullptr);
