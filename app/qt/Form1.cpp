@@ -39,6 +39,9 @@ QFont DialogFont(qreal pointSize, QFont::Weight weight) {
 QLabel* MakeLabel(const ControlLayout& control, QWidget& container) {
     auto* label = new QLabel(QString::fromUtf8(control.caption), &container);
     label->setTextFormat(Qt::PlainText);
+    // The text stands at the top of the box, as in the designed window; a label's box is taller
+    // than its line, and Qt would centre the line in it.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (control.font == ControlFont::Bold)
         label->setFont(DialogFont(8.25, QFont::Bold));
     return label;

@@ -33,6 +33,20 @@ QRect CaptionRoom(const QPushButton& button) {
     return button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
 }
 
+// The first row of `widget` painted in anything but its background, -1 for none: where the text
+// painted on it begins.
+int FirstInkedRow(QWidget& widget) {
+    const QImage pixels = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = widget.palette().color(widget.backgroundRole()).rgb();
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (pixels.pixel(x, y) != background)
+                return y;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 // The real window, built from its table, under the offscreen platform.
@@ -130,6 +144,21 @@ private slots:
             }
             QVERIFY2(metrics.horizontalAdvance(caption) <= room.width(), control.name);
             QVERIFY2(metrics.height() <= room.height(), control.name);
+        }
+    }
+
+    // Each label's line stands at the top of its box, its letters' tops as far down as the font
+    // puts them under a line's top; the slot labels' boxes are taller than their line.
+    void everyLabel_putsItsTextAtTheTopOfItsBox() {
+        const WindowUnderTest window;
+        for (const ControlLayout& control : Form1Layout()) {
+            if (control.kind != ControlKind::Label)
+                continue;
+            auto& label = window.control<QLabel>(control.name);
+            QCOMPARE(label.alignment(), Qt::AlignLeft | Qt::AlignTop);
+            const QFontMetrics metrics = label.fontMetrics();
+            const int lettersTop = metrics.ascent() + metrics.tightBoundingRect(label.text()).top();
+            QVERIFY2(FirstInkedRow(label) == lettersTop, control.name);
         }
     }
 
