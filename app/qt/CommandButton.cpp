@@ -1,12 +1,14 @@
 #include "app/qt/CommandButton.h"
 
+#include <QFocusEvent>
 #include <QShortcutEvent>
 
 namespace quorvale {
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent)
     : QPushButton(caption, parent) {
-    // Outside a dialog a push button leaves Enter alone unless it is an auto-default button.
+    // Outside a dialog a push button leaves Enter alone unless it is an auto-default button. Such a
+    // button is also the default button, and looks it, while it has the focus.
     setAutoDefault(true);
 }
 
@@ -17,6 +19,16 @@ bool CommandButton::event(QEvent* event) {
         return true;
     }
     return QPushButton::event(event);
+}
+
+// Outside a dialog Qt takes the default look from a button whenever it loses the focus. When the
+// focus goes to another window the button keeps it, so that the inactive window still shows which
+// button Enter will click in it.
+void CommandButton::focusOutEvent(QFocusEvent* event) {
+    const bool wasDefault = isDefault();
+    QPushButton::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason)
+        setDefault(wasDefault);
 }
 
 } // namespace quorvale

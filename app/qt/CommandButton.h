@@ -12,6 +12,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 } // namespace quorvale

@@ -153,6 +153,9 @@ QPushButton* Form1::makeButton(const ControlLayout& control, QWidget& container)
     auto* button = new CommandButton(QString::fromUtf8(control.caption), &container);
     if (const std::string name = AccessibleName(control); !name.empty())
         button->setAccessibleName(QString::fromStdString(name));
+    // The default button looks it from the start, before the window first has the focus; the look
+    // then goes with the focus from button to button, as Enter does.
+    button->setDefault(control.role == ButtonRole::Default);
     connect(button, &QPushButton::clicked, this, [this, &control] { clicks_.click(control); });
     return button;
 }
