@@ -2,16 +2,20 @@
 
 #include "app/BoxLook.h"
 #include "app/Form1Controls.h"
+#include "app/RestoreHint.h"
 #include "app/icons/quorvale.xpm"
 #include "app/qt/CenterForm.h"
 #include "app/qt/CommandButton.h"
 #include "app/qt/MessageBoxes.h"
 
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -93,6 +97,15 @@ void Place(QWidget& widget, const ControlLayout& control) {
     }
 }
 
+// A file's time as the system words a date and time in short.
+std::string SystemDateTime(FileTime time) {
+    const auto since1970 =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    return QLocale::system()
+        .toString(QDateTime::fromMSecsSinceEpoch(since1970.count()), QLocale::ShortFormat)
+        .toStdString();
+}
+
 QMessageBox::Icon IconOf(BoxIcon icon) {
     return icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Critical;
 }
@@ -156,6 +169,10 @@ QPushButton* Form1::makeButton(const ControlLayout& control, QWidget& container)
     // The default button looks it from the start, before the window first has the focus; the look
     // then goes with the focus from button to button, as Enter does.
     button->setDefault(control.role == ButtonRole::Default);
+    if (const std::optional<CharacterSlot> slot = HintedSlot(control)) {
+        button->setHint(
+            [slot = *slot] { return QString::fromStdString(RestoreHint(slot, SystemDateTime)); });
+    }
     connect(button, &QPushButton::clicked, this, [this, &control] { clicks_.click(control); });
     return button;
 }
