@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <functional>
 
 namespace quorvale {
 
@@ -10,8 +11,19 @@ class CommandButton : public QPushButton {
 public:
     CommandButton(const QString& caption, QWidget* parent);
 
+    // Gives the button a hint, worded afresh each time it is wanted: shown in a tooltip when the
+    // pointer rests on the button (never when it takes the focus), and told to a screen reader as
+    // the button's accessible description whenever it asks.
+    void setHint(std::function<QString()> hint);
+    bool hasHint() const { return static_cast<bool>(hint_); }
+    QString hint() const;
+
 protected:
     bool event(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    std::function<QString()> hint_;
 };
 
 } // namespace quorvale

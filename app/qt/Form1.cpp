@@ -2,16 +2,20 @@
 
 #include "app/BoxLook.h"
 #include "app/Form1Controls.h"
+#include "app/RestoreHint.h"
 #include "app/icons/quorvale.xpm"
 #include "app/qt/CenterForm.h"
 #include "app/qt/CommandButton.h"
 #include "app/qt/MessageBoxes.h"
 
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -39,6 +43,9 @@ QFont DialogFont(qreal pointSize, QFont::Weight weight) {
 QLabel* MakeLabel(const ControlLayout& control, QWidget& container) {
     auto* label = new QLabel(QString::fromUtf8(control.caption), &container);
     label->setTextFormat(Qt::PlainText);
+    // The text stands at the top of the box, as in the designed window; a label's box is taller
+    // than its line, and Qt would centre the line in it.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (control.font == ControlFont::Bold)
         label->setFont(DialogFont(8.25, QFont::Bold));
     return label;
@@ -88,6 +95,15 @@ void Place(QWidget& widget, const ControlLayout& control) {
         widget.setGeometry(QRect(place.topLeft(), widget.sizeHint()));
         break;
     }
+}
+
+// A file's time as the system words a date and time in short.
+std::string SystemDateTime(FileTime time) {
+    const auto since1970 =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    return QLocale::system()
+        .toString(QDateTime::fromMSecsSinceEpoch(since1970.count()), QLocale::ShortFormat)
+        .toStdString();
 }
 
 QMessageBox::Icon IconOf(BoxIcon icon) {
@@ -150,6 +166,13 @@ QPushButton* Form1::makeButton(const ControlLayout& control, QWidget& container)
     auto* button = new CommandButton(QString::fromUtf8(control.caption), &container);
     if (const std::string name = AccessibleName(control); !name.empty())
         button->setAccessibleName(QString::fromStdString(name));
+    // The default button looks it from the start, before the window first has the focus; the look
+    // then goes with the focus from button to button, as Enter does.
+    button->setDefault(control.role == ButtonRole::Default);
+    if (const std::optional<CharacterSlot> slot = HintedSlot(control)) {
+        button->setHint(
+            [slot = *slot] { return QString::fromStdString(RestoreHint(slot, SystemDateTime)); });
+    }
     connect(button, &QPushButton::clicked, this, [this, &control] { clicks_.click(control); });
     return button;
 }

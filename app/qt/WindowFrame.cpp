@@ -20,11 +20,14 @@
 namespace quorvale {
 namespace {
 
+// Qt gives the frame in its own pixels.
 QMargins FrameQtKnows(const QWidget& window) {
     const QRect client = window.geometry();
     const QRect outer = window.frameGeometry();
-    return {client.left() - outer.left(), client.top() - outer.top(),
-            outer.right() - client.right(), outer.bottom() - client.bottom()};
+    const qreal ratio = window.devicePixelRatioF();
+    const auto device = [ratio](int pixels) { return qRound(pixels * ratio); };
+    return {device(client.left() - outer.left()), device(client.top() - outer.top()),
+            device(outer.right() - client.right()), device(outer.bottom() - client.bottom())};
 }
 
 #ifdef QUORVALE_X11
@@ -121,7 +124,7 @@ std::optional<QMargins> AskFrame(xcb_window_t window, xcb_window_t root) {
     if (!WaitForPropertyChange(x, window, extents))
         return std::nullopt;
 
-    // Left, right, top and bottom.
+    // Left, right, top and bottom, in device pixels as X measures everything.
     const auto sides = PropertyValues<std::uint32_t>(x, window, extents, XCB_ATOM_CARDINAL);
     if (sides.size() != 4)
         return std::nullopt;

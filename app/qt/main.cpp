@@ -1,5 +1,6 @@
 #include "app/qt/Form1.h"
 #include "app/qt/MessageBoxes.h"
+#include "app/qt/StartUpMessages.h"
 #include "store/System.h"
 
 #include <QApplication>
@@ -11,7 +12,9 @@ int main(int argc, char* argv[]) {
     // window. QApplication keeps these two for its whole life.
     int qtArgc = std::min(argc, 1);
     char* qtArgv[] = {qtArgc > 0 ? argv[0] : nullptr, nullptr};
+    quorvale::HoldStartUpMessages();
     QApplication application(qtArgc, qtArgv);
+    quorvale::PassOnStartUpMessages();
     quorvale::MessageBoxes boxes;
     quorvale::PlatformSystem system;
     quorvale::Form1 form(boxes, system);

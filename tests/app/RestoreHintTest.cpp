@@ -1,9 +1,13 @@
 #include "app/RestoreHint.h"
 
+#include "app/Form1Layout.h"
 #include "tests/support/TestFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <vector>
 
 namespace quorvale {
 namespace {
@@ -46,6 +50,23 @@ TEST(RestoreHintTest, aSlotIsSavedWhenItsLatestBackupWasWritten) {
     WriteBackup(4, "uo.cfg", 1'900'000'000);
 
     EXPECT_EQ(RestoreHint(CharacterSlot(3), Seconds), "Saved 1800000000");
+}
+
+// Each of the ten Restore buttons tells its own slot's hint, and no other control tells one.
+TEST(RestoreHintTest, eachRestoreButtonAloneTellsItsSlotsHint) {
+    std::vector<int> hinted;
+    for (const ControlLayout& control : Form1Layout()) {
+        SCOPED_TRACE(control.name);
+        const std::optional<CharacterSlot> slot = HintedSlot(control);
+        const bool restore = std::string_view(control.caption) == "Restore";
+        ASSERT_EQ(slot.has_value(), restore);
+        if (slot) {
+            EXPECT_EQ(slot->number(), control.slot);
+            hinted.push_back(slot->number());
+        }
+    }
+    std::ranges::sort(hinted);
+    EXPECT_EQ(hinted, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #
 # Needs: `program` (the built executable) and `work` (a private folder) set before the functions
 # are called; x_session_end called on exit. Optional: `launcher`, the command the program runs
-# under (wine, for a Windows program); box_text, defined by the sourcing script when it reads
-# boxes.
+# under (wine, for a Windows program); `screen_width` and `screen_height` for a screen other than
+# 1024 x 768; `scale`, the device pixels in each of the window's own pixels when the program is
+# scaled (the places that click is given are multiplied by it); box_text, defined by the sourcing
+# script when it reads boxes.
 # Gives: fail, wait_for, x_session_start, window_manager_start, quorvale_start, quorvale_stop,
 # find_window, find_client_area, outer_frame, check_centred, click, click_slot, click_run,
 # button_centre, box_window, answer_box, make_game_files, check_alive, x_session_end; and the
@@ -17,7 +19,7 @@ watcher=
 quorvale=
 window=
 launcher=()
-readonly screen_width=1024 screen_height=768
+readonly screen_width=${screen_width:-1024} screen_height=${screen_height:-768} scale=${scale:-1}
 
 fail() {
     echo "FAIL: $*" >&2
@@ -127,6 +129,19 @@ outer_frame() {
         "$(($(field Height) + frame_top + frame_bottom))"
 }
 
+# Whether an edge `$1` pixels from the screen's edge stands in the middle of the `$2` pixels that
+# the window leaves free across or down. Between two pixels it stands on the one before; a scaled
+# window moves by whole pixels of its own, so the two sides may differ by up to one of those.
+centred() {
+    local before=$1 free=$2
+    if [ "$scale" -eq 1 ]; then
+        [ "$before" -eq $((free / 2)) ]
+    else
+        local uneven=$((2 * before - free))
+        [ "${uneven#-}" -le "$scale" ]
+    fi
+}
+
 # Checks that the main window's outer frame stands in the middle of the screen, and that it was
 # there when the window was first mapped and has not moved since. Tells the screen around it.
 check_centred() {
@@ -135,8 +150,8 @@ check_centred() {
     echo "outer frame ${width} x ${height} at ${left}, ${top}:" \
         "$left left, $((screen_width - left - width)) right," \
         "$top above, $((screen_height - top - height)) below"
-    [ "$left" -eq $(((screen_width - width) / 2)) ] || fail "outer frame's left edge at $left"
-    [ "$top" -eq $(((screen_height - height) / 2)) ] || fail "outer frame's top edge at $top"
+    centred "$left" $((screen_width - width)) || fail "outer frame's left edge at $left"
+    centred "$top" $((screen_height - height)) || fail "outer frame's top edge at $top"
 
     history=$(window_history "$(top_level_window)")
     # The last place before the first map, and every place after it.
@@ -180,9 +195,10 @@ find_window() {
         head -n 1 || true
 }
 
-# Clicks the main window at `$1`, `$2` in its client area.
+# Clicks the main window at `$1`, `$2` in its client area, in the window's own pixels.
 click() {
-    xdotool mousemove --window "$window" $((client_left + $1)) $((client_top + $2)) click 1
+    xdotool mousemove --window "$window" $((client_left + $1 * scale)) $((client_top + $2 * scale)) \
+        click 1
 }
 
 # The visible window of the program titled `$1` that is not its main window.

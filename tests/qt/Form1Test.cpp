@@ -10,6 +10,8 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 namespace quorvale {
 namespace {
@@ -31,6 +33,35 @@ QRect CaptionRoom(const QPushButton& button) {
     if (button.autoDefault())
         option.features |= QStyleOptionButton::AutoDefaultButton;
     return button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+}
+
+// The first row of `widget` painted in anything but its background, -1 for none: where the text
+// painted on it begins.
+int FirstInkedRow(QWidget& widget) {
+    const QImage pixels = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = widget.palette().color(widget.backgroundRole()).rgb();
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (pixels.pixel(x, y) != background)
+                return y;
+        }
+    }
+    return -1;
+}
+
+// The pixels of the outermost two rings of `button`, where a style draws its frame, clear of the
+// caption.
+std::vector<QRgb> Frame(QPushButton& button) {
+    const QImage pixels = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> frame;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const int inward = std::min({x, y, pixels.width() - 1 - x, pixels.height() - 1 - y});
+            if (inward < 2)
+                frame.push_back(pixels.pixel(x, y));
+        }
+    }
+    return frame;
 }
 
 } // namespace
@@ -130,6 +161,62 @@ private slots:
             }
             QVERIFY2(metrics.horizontalAdvance(caption) <= room.width(), control.name);
             QVERIFY2(metrics.height() <= room.height(), control.name);
+        }
+    }
+
+    // Run is the button Enter clicks when the window opens, and its frame says so, as the
+    // style draws a default button: before the window first has the focus, while it has it, and
+    // while another window has it.
+    void run_looksTheDefaultButtonWhetherTheWindowIsActiveOrNot() {
+        test::RecordedBoxes boxes;
+        test::RecordingSystem system;
+        Form1 form(boxes, system);
+        auto& run = *form.findChild<QPushButton*>("Command1");
+        auto& exit = *form.findChild<QPushButton*>("Command22");
+        const auto check = [&](const char* when) {
+            QVERIFY2(run.isDefault() && !exit.isDefault(), when);
+            QVERIFY2(Frame(run) != Frame(exit), when);
+        };
+        check("before the window is first shown");
+
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), &run);
+        check("while the window is active");
+
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!run.hasFocus());
+        check("while another window is active");
+    }
+
+    // The default look goes with the focus to the button that Enter clicks then.
+    void defaultLook_goesWithTheFocus() {
+        const WindowUnderTest window;
+        QTest::keyClick(window.form->windowHandle(), Qt::Key_Tab);
+        QTest::keyClick(window.form->windowHandle(), Qt::Key_Tab);
+        auto& save = window.control<QPushButton>("Command12");
+        auto& run = window.control<QPushButton>("Command1");
+        QVERIFY(save.hasFocus());
+        QVERIFY(save.isDefault() && !run.isDefault());
+        QVERIFY(Frame(save) != Frame(window.control<QPushButton>("Command13")));
+    }
+
+    // Each label's line stands at the top of its box, its letters' tops as far down as the font
+    // puts them under a line's top; the slot labels' boxes are taller than their line.
+    void everyLabel_putsItsTextAtTheTopOfItsBox() {
+        const WindowUnderTest window;
+        for (const ControlLayout& control : Form1Layout()) {
+            if (control.kind != ControlKind::Label)
+                continue;
+            auto& label = window.control<QLabel>(control.name);
+            QCOMPARE(label.alignment(), Qt::AlignLeft | Qt::AlignTop);
+            const QFontMetrics metrics = label.fontMetrics();
+            const int lettersTop = metrics.ascent() + metrics.tightBoundingRect(label.text()).top();
+            QVERIFY2(FirstInkedRow(label) == lettersTop, control.name);
         }
     }
 
