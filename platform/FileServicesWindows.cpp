@@ -256,7 +256,7 @@ public:
             return false;
         // The name as the system's own functions take it: "\??\" for "\\?\".
         const std::wstring name = L"\\??\\" + target.substr(4);
-        const DWORD nameBytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        const DWORD nameBytes = static_cast<DWORD>(name.size()) * DWORD{sizeof(wchar_t)};
         std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
         auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
         rename->ReplaceIfExists = FALSE;

@@ -9,7 +9,7 @@
 # scaled (the places that click is given are multiplied by it); box_text, defined by the sourcing
 # script when it reads boxes.
 # Gives: fail, wait_for, x_session_start, window_manager_start, quorvale_start, quorvale_stop,
-# find_window, find_client_area, outer_frame, check_centred, click, click_slot, click_run,
+# find_window, find_client_area, outer_frame, centred, check_centred, click, click_slot, click_run,
 # button_centre, box_window, answer_box, make_game_files, check_alive, x_session_end; and the
 # game's file list of game-files.sh.
 

@@ -55,8 +55,8 @@ int wmain(int argc, wchar_t* argv[]) {
     const auto watch = [&] {
         ::ResetEvent(overlapped.hEvent);
         return ::ReadDirectoryChangesW(
-                   watched, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(DWORD)), FALSE,
-                   FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped, nullptr) != 0;
+                   watched, buffer.data(), static_cast<DWORD>(buffer.size()) * DWORD{sizeof(DWORD)},
+                   FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped, nullptr) != 0;
     };
     if (!watch())
         return 1;
