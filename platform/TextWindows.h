@@ -23,6 +23,18 @@ inline std::wstring Widen(const std::string& text) {
     return wide;
 }
 
+// The UTF-16 that the wide Windows functions give, as UTF-8. A lone surrogate becomes U+FFFD.
+inline std::string Narrow(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}
+
 // A path as Windows takes it: wide, with the backslash as its only separator.
 inline std::wstring WidePath(const std::string& path) {
     std::wstring wide = Widen(path);
