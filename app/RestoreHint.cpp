@@ -1,5 +1,7 @@
 #include "app/RestoreHint.h"
 
+#include "app/Form1Layout.h"
+
 #include <algorithm>
 
 namespace quorvale {
@@ -17,6 +19,12 @@ std::optional<FileTime> LastSaved(CharacterSlot slot) {
 std::string RestoreHint(CharacterSlot slot, const std::function<std::string(FileTime)>& format) {
     const std::optional<FileTime> saved = LastSaved(slot);
     return saved ? "Saved " + format(*saved) : "No backup yet";
+}
+
+std::optional<CharacterSlot> HintedSlot(const ControlLayout& control) {
+    if (control.click != Click::TransferSlot || control.direction != TransferDirection::Restore)
+        return std::nullopt;
+    return CharacterSlot(control.slot);
 }
 
 } // namespace quorvale

@@ -1,9 +1,13 @@
 #include "app/RestoreHint.h"
 
+#include "app/Form1Layout.h"
 #include "tests/support/TestFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace quorvale {
 namespace {
@@ -46,6 +50,22 @@ TEST(RestoreHintTest, aSlotIsSavedWhenItsLatestBackupWasWritten) {
     WriteBackup(4, "uo.cfg", 1'900'000'000);
 
     EXPECT_EQ(RestoreHint(CharacterSlot(3), Seconds), "Saved 1800000000");
+}
+
+// Only the Restore buttons tell of a slot, each of the slot its row restores.
+TEST(RestoreHintTest, eachRestoreButtonTellsOfItsOwnSlotAndNoOtherControlTells) {
+    std::vector<int> told;
+    for (const ControlLayout& control : Form1Layout()) {
+        SCOPED_TRACE(control.name);
+        const std::optional<CharacterSlot> slot = HintedSlot(control);
+        EXPECT_EQ(slot.has_value(), std::string_view(control.caption) == "Restore");
+        if (slot) {
+            EXPECT_EQ(slot->number(), control.slot);
+            told.push_back(control.slot);
+        }
+    }
+    std::ranges::sort(told);
+    EXPECT_EQ(told, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 } // namespace
