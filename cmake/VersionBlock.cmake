@@ -53,6 +53,9 @@ function(quorvale_add_version_block target icon)
         configure_file(${QUORVALE_VERSION_BLOCK_DIR}/version.rc.in
                        ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
         target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+        # The resource compiler does not tell the build that the script reads the icon.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc PROPERTIES
+                                    OBJECT_DEPENDS ${icon})
     else()
         set(fields
             "Fixed.FileVersion=${dotted}" "Fixed.ProductVersion=${dotted}"

@@ -2,12 +2,17 @@
 
 #include "app/BoxLook.h"
 #include "app/Form1Controls.h"
+#include "app/RestoreHint.h"
+#include "app/win32/AccessibleControl.h"
 #include "app/win32/CenterForm.h"
+#include "app/win32/DateTime.h"
 #include "app/win32/MessageBoxes.h"
 #include "platform/TextWindows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <commctrl.h>
+#include <iterator>
 #include <stdexcept>
 
 namespace quorvale {
@@ -17,9 +22,8 @@ const wchar_t* const kClassName = L"QuorvaleForm1";
 // Fixed single border: the window menu, minimize and close, no sizing frame and no maximize.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = 0;
-// The program's icon in its resources, drawn 32 x 32 pixels in the picture box.
+// The program's icon in its resources, which has an image for each size the picture box takes.
 constexpr int kIconId = 1;
-constexpr int kIconSize = 32;
 
 [[noreturn]] void ThrowLastError(const char* what) {
     throw std::runtime_error(std::string(what) + " (Windows error " +
@@ -97,10 +101,37 @@ int TextWidth(HWND control, HFONT font, const std::wstring& text) {
     return size.cx;
 }
 
+// What a control tells of its slot when the pointer rests on it and to a screen reader, read
+// from the disk each time it is asked; "" for a control that tells nothing.
+std::wstring HintOf(const ControlLayout& control) {
+    const std::optional<CharacterSlot> slot = HintedSlot(control);
+    return slot ? Widen(RestoreHint(*slot, SystemDateTime)) : std::wstring();
+}
+
+// A slot button's client object for Active Accessibility: named with its slot, and described by
+// its hint. Zero, which leaves the system's own object, for any other control or object.
+LRESULT AccessibleObjectOf(HWND button, const ControlLayout& control, WPARAM wParam,
+                           LPARAM lParam) {
+    const std::string name = AccessibleName(control);
+    if (static_cast<LONG>(lParam) != OBJID_CLIENT || name.empty())
+        return 0;
+    return AnswerAccessibleObject(button, wParam,
+                                  {Widen(name), [&control] { return HintOf(control); }});
+}
+
 // A button that takes the focus otherwise than by Tab, by a click above all, becomes the default
-// button while it holds it, as one reached by Tab does, so that Enter clicks it.
+// button while it holds it, as one reached by Tab does, so that Enter clicks it. `row` is the
+// button's row in the table. Nothing leaves it: what fails leaves the button as the system has it.
 LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+                                 UINT_PTR /*id*/, DWORD_PTR row) noexcept {
+    try {
+        if (message == WM_GETOBJECT) {
+            if (const LRESULT object =
+                    AccessibleObjectOf(button, Form1Layout()[row], wParam, lParam))
+                return object;
+        }
+    } catch (...) {
+    }
     const LRESULT result = ::DefSubclassProc(button, message, wParam, lParam);
     if (message == WM_SETFOCUS)
         ::SendMessageW(::GetParent(button), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
@@ -122,6 +153,30 @@ void Stack(const std::vector<HWND>& controls) {
     }
 }
 
+// Keys and clicks that waited while a transfer held the window would go to a box's own loop as
+// soon as it opens: a Return or a Space typed meanwhile would close the report unread. So a box
+// takes only the input that comes once it is there.
+void DropWaitingInput() {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (::PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+}
+
+// Painted is not yet shown, and the pause after a step of a transfer looks at no message. Windows
+// may still hold drawing calls in the thread's batch, which GdiFlush hands on. Wine puts its
+// windows' surfaces on the X screen only when the thread looks for a message and finds none (or
+// once 50 ms have passed since it last did, which the first step after a click has not): so it
+// looks for one that never comes, which takes no message, handles only what other threads send,
+// and leaves every click and key waiting.
+void ShowWhatIsPainted() {
+    ::GdiFlush();
+    constexpr UINT kNeverPosted = WM_APP + 0x3FFF;
+    MSG none{};
+    ::PeekMessageW(&none, nullptr, kNeverPosted, kNeverPosted, PM_NOREMOVE);
+}
+
 UINT StyleOf(BoxLook look) {
     return (look.icon == BoxIcon::Warning ? MB_ICONWARNING : MB_ICONHAND) |
            (look.buttons == BoxButtons::OkCancel ? MB_OKCANCEL : MB_OK);
@@ -130,7 +185,8 @@ UINT StyleOf(BoxLook look) {
 } // namespace
 
 Form1::Form1(MessageBoxes& boxes, System& system)
-    : dpi_(SystemDpi())
+    : apartment_()
+    , dpi_(SystemDpi())
     , windowFont_(CreateDialogFont(dpi_))
     , boldFont_(CreateBoldFont(dpi_))
     , boxes_(boxes)
@@ -144,9 +200,28 @@ Form1::Form1(MessageBoxes& boxes, System& system)
                       outer.bottom - outer.top, nullptr, nullptr, instance, this);
     if (window_ == nullptr)
         ThrowLastError("Quorvale cannot open its window");
-    createControls(instance);
+    try {
+        createControls(instance);
+    } catch (...) {
+        // No destructor runs for a window that failed to be made: the window goes here, and
+        // first lets go of this object, so that no later message reaches it and its going asks
+        // no quit, which would close the box that tells the failure before it is seen.
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        ::DestroyWindow(window_);
+        throw;
+    }
     ::SendMessageW(window_, DM_SETDEFID, static_cast<WPARAM>(idOfRow(DefaultButtonRow())), 0);
     load();
+}
+
+// Entered again on a thread already in it, it only counts; in another kind of apartment it is
+// left as it is, which serves as well.
+Form1::ComApartment::ComApartment()
+    : entered_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+
+Form1::ComApartment::~ComApartment() {
+    if (entered_)
+        ::CoUninitialize();
 }
 
 Form1::~Form1() {
@@ -209,20 +284,58 @@ void Form1::registerClass(HINSTANCE instance) {
 void Form1::createControls(HINSTANCE instance) {
     const auto layout = Form1Layout();
     for (std::size_t row = 0; row < layout.size(); ++row)
-        controls_.push_back(createControl(layout[row], idOfRow(row), instance));
+        controls_.push_back(createControl(layout[row], row, instance));
     Stack(controls_);
+    createHints(instance);
 }
 
-HWND Form1::createControl(const ControlLayout& control, int id, HINSTANCE instance) {
+// A tooltip for each control with a hint, shown when the pointer rests on it and never on focus.
+// Its text is asked for each time it is shown (TTN_GETDISPINFOW), so nothing is kept and nothing
+// runs while no pointer rests there.
+void Form1::createHints(HINSTANCE instance) {
+    hints_ =
+        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    if (hints_ == nullptr)
+        ThrowLastError("Quorvale cannot create its tooltips");
+    const auto layout = Form1Layout();
+    for (std::size_t row = 0; row < layout.size(); ++row) {
+        if (!HintedSlot(layout[row]))
+            continue;
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(controls_[row]);
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        if (!::SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)))
+            ThrowLastError("Quorvale cannot create its tooltips");
+    }
+}
+
+// The text of the tooltip about to be shown, in the buffer that the notification brings.
+void Form1::tellHint(NMTTDISPINFOW& hint) const {
+    const auto control = reinterpret_cast<HWND>(hint.hdr.idFrom);
+    const auto found = std::ranges::find(controls_, control);
+    if (found == controls_.end())
+        return;
+    const std::wstring text =
+        HintOf(Form1Layout()[static_cast<std::size_t>(found - controls_.begin())]);
+    ::lstrcpynW(hint.szText, text.c_str(), static_cast<int>(std::size(hint.szText)));
+    hint.lpszText = hint.szText;
+}
+
+HWND Form1::createControl(const ControlLayout& control, std::size_t row, HINSTANCE instance) {
     const WindowKind kind = KindOf(control);
     const PixelRect pixels = PlaceInWindow(control, dpi_);
     const RECT place{pixels.left, pixels.top, pixels.left + pixels.width,
                      pixels.top + pixels.height};
     const std::wstring caption = Widen(control.caption);
-    const HWND created =
-        ::CreateWindowExW(0, kind.className, caption.c_str(), kind.style, place.left, place.top,
-                          place.right - place.left, place.bottom - place.top, window_,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    const HWND created = ::CreateWindowExW(
+        0, kind.className, caption.c_str(), kind.style, place.left, place.top,
+        place.right - place.left, place.bottom - place.top, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(idOfRow(row))), instance, nullptr);
     if (created == nullptr)
         ThrowLastError("Quorvale cannot create its controls");
     const HFONT font = control.font == ControlFont::Bold ? boldFont_.get() : windowFont_.get();
@@ -233,9 +346,10 @@ HWND Form1::createControl(const ControlLayout& control, int id, HINSTANCE instan
         ::SendMessageW(created, PBM_SETPOS, 0, 0);
     }
     if (control.kind == ControlKind::Button)
-        ::SetWindowSubclass(created, ButtonProcedure, 0, 0);
+        ::SetWindowSubclass(created, ButtonProcedure, 0, row);
     if (control.kind == ControlKind::PictureBox) {
-        picture_.reset(LoadProgramIcon(instance, kIconSize, 0));
+        // The icon's image for the size the twips of its place ask for at this DPI.
+        picture_.reset(LoadProgramIcon(instance, pixels.width, 0));
         ::SendMessageW(created, STM_SETICON, reinterpret_cast<WPARAM>(picture_.get()), 0);
     }
     switch (control.sizing) {
@@ -245,7 +359,7 @@ HWND Form1::createControl(const ControlLayout& control, int id, HINSTANCE instan
         Resize(created, TextWidth(created, font, caption), place.bottom - place.top);
         break;
     case Sizing::ToPicture:
-        Resize(created, kIconSize, kIconSize);
+        Resize(created, pixels.width, pixels.height);
         break;
     }
     return created;
@@ -278,7 +392,14 @@ LRESULT CALLBACK Form1::procedure(HWND window, UINT message, WPARAM wParam, LPAR
     auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (form == nullptr)
         return ::DefDlgProcW(window, message, wParam, lParam);
-    const LRESULT result = form->handle(message, wParam, lParam);
+    // Nothing may cross the system's code that called the procedure: an exception there is lost,
+    // or ends the program, as the system sees fit. A message whose handling failed counts as
+    // handled, and the window goes on.
+    LRESULT result = 0;
+    try {
+        result = form->handle(message, wParam, lParam);
+    } catch (...) {
+    }
     if (message == WM_NCDESTROY) {
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->window_ = nullptr;
@@ -291,6 +412,12 @@ LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             click(LOWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_NOTIFY:
+        if (reinterpret_cast<NMHDR*>(lParam)->code == TTN_GETDISPINFOW) {
+            tellHint(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
             return 0;
         }
         break;
@@ -312,6 +439,7 @@ LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 Answer Form1::showBox(const Box& box) {
+    DropWaitingInput();
     const int answer =
         boxes_.show(window_, {Widen(box.text), Widen(box.title), StyleOf(LookOf(box.kind))});
     return answer == IDOK ? Answer::Ok : Answer::Cancel;
@@ -332,6 +460,7 @@ void Form1::showProgress(float value) {
     if (atTop)
         ::SendMessageW(bar, PBM_SETRANGE32, 0, top);
     ::UpdateWindow(bar);
+    ShowWhatIsPainted();
 }
 
 int RunForm1(System& system, int showCommand) {

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <commctrl.h>
 
 namespace quorvale {
 
@@ -48,6 +50,18 @@ public:
     int run();
 
 private:
+    // COM on the window's thread, a single-threaded apartment as a window's thread is, for the
+    // objects that the window gives screen readers.
+    class ComApartment {
+    public:
+        ComApartment();
+        ComApartment(const ComApartment&) = delete;
+        ComApartment& operator=(const ComApartment&) = delete;
+        ~ComApartment();
+
+    private:
+        bool entered_;
+    };
     struct FontDeleter {
         void operator()(HFONT font) const { ::DeleteObject(font); }
     };
@@ -62,16 +76,20 @@ private:
     static int idOfRow(std::size_t row);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls(HINSTANCE instance);
-    HWND createControl(const ControlLayout& control, int id, HINSTANCE instance);
+    HWND createControl(const ControlLayout& control, std::size_t row, HINSTANCE instance);
+    void createHints(HINSTANCE instance);
+    void tellHint(NMTTDISPINFOW& hint) const;
     void click(int id);
     void load();
 
+    ComApartment apartment_;
     int dpi_;
     Font windowFont_; // the standard dialog font, for every control without a font of its own
     Font boldFont_;
     Icon picture_; // the icon that Picture1 shows
     HWND window_ = nullptr;
     std::vector<HWND> controls_; // in table order
+    HWND hints_ = nullptr;       // the tooltips, owned by the window and destroyed with it
     MessageBoxes& boxes_;
     FormClicks clicks_;
 };

@@ -177,7 +177,8 @@ TEST_F(VersionBlockTest, noTextHoldsAWordThatWindowsTakesForAnInstaller) {
     }
 }
 
-TEST_F(VersionBlockTest, iconOneHasA32And16PixelImageIn16Colours) {
+// The 16-colour pair, and for screens of 144, 192 and 288 dpi larger images in true colour.
+TEST_F(VersionBlockTest, iconOneHasA32And16PixelImageIn16ColoursAndLargerOnesInTrueColour) {
     const HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), kIconGroupResource);
     ASSERT_NE(found, nullptr);
     const auto* group = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, found)));
@@ -194,7 +195,10 @@ TEST_F(VersionBlockTest, iconOneHasA32And16PixelImageIn16Colours) {
         std::memcpy(&bitsPerPixel, entry + 6, sizeof bitsPerPixel);
         images.push_back({entry[0], entry[1], entry[2], bitsPerPixel});
     }
-    EXPECT_EQ(images, (std::vector<std::vector<int>>{{32, 32, 16, 4}, {16, 16, 16, 4}}));
+    EXPECT_EQ(
+        images,
+        (std::vector<std::vector<int>>{
+            {32, 32, 16, 4}, {16, 16, 16, 4}, {48, 48, 0, 32}, {64, 64, 0, 32}, {96, 96, 0, 32}}));
     EXPECT_NE(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0),
               nullptr);
 }

@@ -186,6 +186,31 @@ TEST(Form1ClickTest, failureIsABoxWithTheStopSignAndOkAlone) {
     EXPECT_EQ(Position(window.control("ProgressBar1")), 0);
 }
 
+// Telling a failure may fail too, as the system's wording of it may; the window then goes on
+// without the box and takes the next click, through the window procedure as a real click comes.
+TEST(Form1ClickTest, aFailureWhoseTellingFailsLeavesTheWindowTakingClicks) {
+    WindowUnderTest window;
+    test::WriteGameFiles();
+    test::WriteFile(BackupFolder(), "in the way");
+    window.boxes.answers = {IDOK, IDOK, IDOK, IDOK};
+    window.boxes.whileShown = [&window] {
+        if (window.boxes.shown.back().style == static_cast<UINT>(MB_ICONHAND | MB_OK))
+            throw std::runtime_error("the failure cannot be worded");
+    };
+
+    window.click("Command12");
+    window.click("Command12");
+
+    ASSERT_EQ(window.boxes.shown.size(), 4U);
+    for (const std::size_t question : {0U, 2U})
+        ExpectQuestion(window.boxes.shown[question]);
+    for (const std::size_t failure : {1U, 3U})
+        ExpectFailureReport(window.boxes.shown[failure], L"Failure 75: Path/File access error");
+    EXPECT_NE(window.form->handle(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(window.form->handle()));
+    EXPECT_FALSE(window.quitAsked);
+}
+
 TEST(Form1ClickTest, reportIsAWarningBoxWithOkAlone) {
     const WindowUnderTest window;
     const Files gameFiles = test::WriteGameFiles();

@@ -66,7 +66,7 @@ const std::map<int, Documented> kDocumented = {
        {"Frame2", {300, 0, 1, 217}},
        {"Label7", {312, 180, 145, 25}},
        {"Label11", {612, 12, 157, 19}},
-       {"Picture1", {768, 12, 32, 32}}},
+       {"Picture1", {768, 12, 48, 48}}},
       -17,
       -16}},
 };
@@ -238,8 +238,6 @@ TEST(Form1WindowTest, everyControlStandsWhereItsRowSays) {
         PixelRect expected = PlaceInWindow(control, dpi);
         if (control.sizing == Sizing::ToText)
             expected.width = TextSize(widget, TextOf(widget)).cx;
-        if (control.sizing == Sizing::ToPicture)
-            expected.width = expected.height = 32;
         EXPECT_EQ(place, expected);
         if (const auto found = documented.controls.find(control.name);
             found != documented.controls.end()) {
@@ -337,8 +335,10 @@ TEST(Form1WindowTest, everyCaptionFitsItsControlInTheFontShown) {
     }
 }
 
-TEST(Form1WindowTest, pictureShowsTheProgramIconAt32Pixels) {
+// 480 twips: 32 pixels at 96 dpi and 48 at 144, each drawn from an image of its own size.
+TEST(Form1WindowTest, pictureShowsTheProgramIconAtTheSizeItsTwipsAskFor) {
     const WindowUnderTest window;
+    const int size = DocumentedAt(window.form->dpi()).controls.at("Picture1").width;
     const HWND picture = window.control("Picture1");
     EXPECT_EQ(StyleOf(picture) & SS_TYPEMASK, SS_ICON);
     const auto icon = reinterpret_cast<HICON>(::SendMessageW(picture, STM_GETICON, 0, 0));
@@ -347,8 +347,9 @@ TEST(Form1WindowTest, pictureShowsTheProgramIconAt32Pixels) {
     ASSERT_TRUE(::GetIconInfo(icon, &info));
     BITMAP colour{};
     ::GetObjectW(info.hbmColor, sizeof colour, &colour);
-    EXPECT_EQ(colour.bmWidth, 32);
-    EXPECT_EQ(colour.bmHeight, 32);
+    EXPECT_EQ(colour.bmWidth, size);
+    EXPECT_EQ(colour.bmHeight, size);
+    EXPECT_EQ(size, PixelsFromTwips(480, window.form->dpi()));
     ::DeleteObject(info.hbmColor);
     ::DeleteObject(info.hbmMask);
 }

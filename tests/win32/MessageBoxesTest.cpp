@@ -4,12 +4,14 @@
 #include "store/TransferSlot.h"
 #include "tests/win32/Form1TestSupport.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace quorvale {
 namespace {
 
+namespace fs = std::filesystem;
 using test::TextOf;
 
 // What a real message box showed, read from inside it once it is active.
@@ -19,6 +21,9 @@ struct SeenBox {
     bool owned = false;
     std::vector<std::wstring> buttons; // OK, Cancel: the texts of those there
     LRESULT defaultButton = 0;
+    // Whether a key or a click of the mouse waited for the thread as the box became active, for
+    // the box's own loop to take.
+    bool inputWaiting = false;
 };
 
 // Watches this thread for the next message box to become active, reads it, then hands it
@@ -60,6 +65,10 @@ private:
                 seen.buttons.push_back(TextOf(button));
         }
         seen.defaultButton = LOWORD(::SendMessageW(box, DM_GETDEFID, 0, 0));
+        MSG waiting{};
+        seen.inputWaiting =
+            ::PeekMessageW(&waiting, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+            ::PeekMessageW(&waiting, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE);
         answer_(box);
     }
 
@@ -125,6 +134,51 @@ TEST(MessageBoxesTest, reportAndFailureAreBoxesWithOkAloneTitledQuorvale) {
         EXPECT_EQ(watch.seen.title, L"Quorvale");
         EXPECT_TRUE(watch.seen.owned);
         EXPECT_EQ(watch.seen.buttons, std::vector<std::wstring>{L"OK"});
+    }
+}
+
+// Types `key` during the first pause of a transfer, into the control with the focus, where it
+// waits while the transfer runs on without looking at its messages.
+class KeyTypedInAPause : public PlatformSystem {
+public:
+    explicit KeyTypedInAPause(WORD key)
+        : key_(key) {}
+
+    void pause() override {
+        if (!typed_) {
+            typed_ = true;
+            const auto scanCode = static_cast<LPARAM>(::MapVirtualKeyW(key_, MAPVK_VK_TO_VSC));
+            ::PostMessageW(::GetFocus(), WM_KEYDOWN, key_, 1 | scanCode << 16);
+            ::PostMessageW(::GetFocus(), WM_KEYUP, key_,
+                           1 | scanCode << 16 | LPARAM{1} << 30 | LPARAM{1} << 31);
+        }
+        PlatformSystem::pause();
+    }
+
+private:
+    WORD key_;
+    bool typed_ = false;
+};
+
+// Return or Space typed while a Restore runs would be the report's OK as soon as it opened, and
+// the player would never read which files were not restored: what waited is not the box's.
+TEST(MessageBoxesTest, keysTypedDuringATransferDoNotAnswerItsReport) {
+    for (const WORD key : {WORD{VK_RETURN}, WORD{VK_SPACE}}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Return" : "Space");
+        const test::GameFolder folder;
+        fs::create_directory(BackupFolder());
+        MessageBoxes boxes;
+        KeyTypedInAPause system(key);
+        Form1 form(boxes, system);
+        form.show(SW_SHOWNORMAL);
+        ::SetForegroundWindow(form.handle());
+        const BoxWatch watch(form.handle(), ClickOk);
+
+        ::SendMessageW(form.control("Command4"), BM_CLICK, 0, 0);
+
+        ASSERT_TRUE(watch.active);
+        EXPECT_EQ(watch.seen.title, L"Quorvale");
+        EXPECT_FALSE(watch.seen.inputWaiting);
     }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <windows.h>
+
+namespace quorvale {
+
+// What a screen reader is told of a control beyond what the system reads from the control itself.
+// An empty name or description leaves the system's own.
+struct AccessibleTexts {
+    std::wstring name;
+    // Read each time a reader asks, so that it tells what holds then.
+    std::function<std::wstring()> description;
+};
+
+// The answer to WM_GETOBJECT for the control's client area: the system's own accessible object
+// for the control, with `texts` in place of its name and description. Active Accessibility clients
+// (and UI Automation through its bridge) read it; the object lives as long as they hold it, and
+// asks nothing of the window once the window is gone but what the system's object asks.
+LRESULT AnswerAccessibleObject(HWND control, WPARAM wParam, AccessibleTexts texts);
+
+} // namespace quorvale
