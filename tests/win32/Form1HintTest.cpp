@@ -65,22 +65,24 @@ std::string ButtonOf(int slot, std::string_view caption) {
     throw std::runtime_error("no such button");
 }
 
+struct TooltipSearch {
+    HWND form;
+    HWND found = nullptr;
+};
+
+// A plain function, since a lambda does not convert to the callback's calling convention on
+// 32-bit Windows.
+BOOL CALLBACK FindTooltip(HWND window, LPARAM address) {
+    auto& wanted = *reinterpret_cast<TooltipSearch*>(address);
+    if (::GetWindow(window, GW_OWNER) == wanted.form && test::ClassOf(window) == TOOLTIPS_CLASSW)
+        wanted.found = window;
+    return wanted.found == nullptr;
+}
+
 // The window's tooltip control, which the window owns.
 HWND TooltipOf(HWND form) {
-    struct Search {
-        HWND form;
-        HWND found = nullptr;
-    } search{form};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM address) -> BOOL {
-            auto& wanted = *reinterpret_cast<Search*>(address);
-            if (::GetWindow(window, GW_OWNER) == wanted.form &&
-                test::ClassOf(window) == TOOLTIPS_CLASSW)
-                wanted.found = window;
-            return wanted.found == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TooltipSearch search{form};
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
