@@ -143,16 +143,6 @@ void Resize(HWND control, int width, int height) {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Top to bottom as the table stacks them: the buttons first, in tab order, which is the order in
-// which the dialog manager's Tab walks them.
-void Stack(const std::vector<HWND>& controls) {
-    HWND above = HWND_TOP;
-    for (std::size_t row : StackingOrder()) {
-        ::SetWindowPos(controls[row], above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        above = controls[row];
-    }
-}
-
 // Keys and clicks that waited while a transfer held the window would go to a box's own loop as
 // soon as it opens: a Return or a Space typed meanwhile would close the report unread. So a box
 // takes only the input that comes once it is there.
@@ -282,10 +272,14 @@ void Form1::registerClass(HINSTANCE instance) {
 }
 
 void Form1::createControls(HINSTANCE instance) {
+    // Each child window comes below those made before it, so they are made topmost first: the
+    // buttons in tab order, which is the order the dialog manager's Tab walks, then each other
+    // control above the container that holds it. Restacking them afterwards would cost a message
+    // round for each.
     const auto layout = Form1Layout();
-    for (std::size_t row = 0; row < layout.size(); ++row)
-        controls_.push_back(createControl(layout[row], row, instance));
-    Stack(controls_);
+    controls_.resize(layout.size());
+    for (std::size_t row : StackingOrder())
+        controls_[row] = createControl(layout[row], row, instance);
     createHints(instance);
 }
 

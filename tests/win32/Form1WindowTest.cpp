@@ -250,6 +250,23 @@ TEST(Form1WindowTest, everyControlStandsWhereItsRowSays) {
     }
 }
 
+// The child windows stand as the window model stacks them, topmost first: the buttons in tab
+// order, then each other control above the container that holds it.
+TEST(Form1WindowTest, controlsStandInTheModelsStackingOrder) {
+    const WindowUnderTest window;
+    std::vector<std::string> stacked;
+    for (HWND child = ::GetWindow(window.form->handle(), GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        for (const ControlLayout& control : Form1Layout())
+            if (window.form->control(control.name) == child)
+                stacked.emplace_back(control.name);
+    }
+    std::vector<std::string> expected;
+    for (std::size_t row : StackingOrder())
+        expected.emplace_back(Form1Layout()[row].name);
+    EXPECT_EQ(stacked, expected);
+}
+
 TEST(Form1WindowTest, onlyTheButtonsAreTabStopsAndCommand1IsTheDefaultButton) {
     const WindowUnderTest window;
     for (const ControlLayout& control : Form1Layout()) {
