@@ -6,6 +6,52 @@
 namespace quorvale {
 namespace {
 
+// The functions of Active Accessibility and COM that the answer needs, taken from the system's own
+// folder the first time an assistive program asks, so that a window no such program reads loads
+// none of their libraries, in memory or in start-up.
+struct Accessibility {
+    decltype(&::CreateStdAccessibleObject) createStandard = nullptr;
+    decltype(&::LresultFromObject) resultFromObject = nullptr;
+    decltype(&::SysAllocStringLen) allocateString = nullptr;
+
+    bool ready() const { return createStandard && resultFromObject && allocateString; }
+};
+
+template <typename Function>
+Function Find(const wchar_t* library, const char* name) {
+    const HMODULE module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr)
+        return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+// COM carries the objects to the reader, in the single-threaded apartment that a window's thread
+// is: entered once, for the program's life. A thread already in another kind of apartment serves
+// as well.
+bool EnterApartment() {
+    const auto enter = Find<decltype(&::CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+    if (enter == nullptr)
+        return false;
+    const HRESULT entered = enter(nullptr, COINIT_APARTMENTTHREADED);
+    return SUCCEEDED(entered) || entered == RPC_E_CHANGED_MODE;
+}
+
+const Accessibility& LoadAccessibility() {
+    static const Accessibility loaded = [] {
+        Accessibility functions;
+        if (!EnterApartment())
+            return functions;
+        functions.createStandard = Find<decltype(&::CreateStdAccessibleObject)>(
+            L"oleacc.dll", "CreateStdAccessibleObject");
+        functions.resultFromObject =
+            Find<decltype(&::LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
+        functions.allocateString =
+            Find<decltype(&::SysAllocStringLen)>(L"oleaut32.dll", "SysAllocStringLen");
+        return functions;
+    }();
+    return loaded;
+}
+
 bool IsSelf(const VARIANT& child) {
     return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
 }
@@ -14,7 +60,7 @@ bool IsSelf(const VARIANT& child) {
 HRESULT Give(const std::wstring& text, BSTR* given) {
     if (given == nullptr)
         return E_POINTER;
-    *given = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    *given = LoadAccessibility().allocateString(text.data(), static_cast<UINT>(text.size()));
     return *given != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -176,13 +222,15 @@ private:
 } // namespace
 
 LRESULT AnswerAccessibleObject(HWND control, WPARAM wParam, AccessibleTexts texts) {
+    const Accessibility& accessibility = LoadAccessibility();
     IAccessible* standard = nullptr;
-    if (FAILED(::CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
-                                           reinterpret_cast<void**>(&standard))))
+    if (!accessibility.ready() ||
+        FAILED(accessibility.createStandard(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&standard))))
         return 0;
     auto* annotated = new AnnotatedAccessible(standard, control, std::move(texts));
-    const LRESULT answer =
-        ::LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(annotated));
+    const LRESULT answer = accessibility.resultFromObject(__uuidof(IAccessible), wParam,
+                                                          static_cast<IAccessible*>(annotated));
     // The answer holds a reference of its own; a failed answer is 0, or an error code below 0,
     // and leaves the system's own object to be given.
     annotated->Release();

@@ -175,8 +175,7 @@ UINT StyleOf(BoxLook look) {
 } // namespace
 
 Form1::Form1(MessageBoxes& boxes, System& system)
-    : apartment_()
-    , dpi_(SystemDpi())
+    : dpi_(SystemDpi())
     , windowFont_(CreateDialogFont(dpi_))
     , boldFont_(CreateBoldFont(dpi_))
     , boxes_(boxes)
@@ -202,16 +201,6 @@ Form1::Form1(MessageBoxes& boxes, System& system)
     }
     ::SendMessageW(window_, DM_SETDEFID, static_cast<WPARAM>(idOfRow(DefaultButtonRow())), 0);
     load();
-}
-
-// Entered again on a thread already in it, it only counts; in another kind of apartment it is
-// left as it is, which serves as well.
-Form1::ComApartment::ComApartment()
-    : entered_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-
-Form1::ComApartment::~ComApartment() {
-    if (entered_)
-        ::CoUninitialize();
 }
 
 Form1::~Form1() {

@@ -50,18 +50,6 @@ public:
     int run();
 
 private:
-    // COM on the window's thread, a single-threaded apartment as a window's thread is, for the
-    // objects that the window gives screen readers.
-    class ComApartment {
-    public:
-        ComApartment();
-        ComApartment(const ComApartment&) = delete;
-        ComApartment& operator=(const ComApartment&) = delete;
-        ~ComApartment();
-
-    private:
-        bool entered_;
-    };
     struct FontDeleter {
         void operator()(HFONT font) const { ::DeleteObject(font); }
     };
@@ -82,7 +70,6 @@ private:
     void click(int id);
     void load();
 
-    ComApartment apartment_;
     int dpi_;
     Font windowFont_; // the standard dialog font, for every control without a font of its own
     Font boldFont_;
