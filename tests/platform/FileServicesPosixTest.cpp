@@ -35,19 +35,6 @@ using Files = std::map<std::string, std::string>;
 
 constexpr std::size_t kKiB = 1024;
 
-int CopyFailure(const std::string& source, const std::string& destination) {
-    return test::FailureOf([&] { CopyFile(source, destination); });
-}
-
-std::string DescriptionOf(const std::function<void()>& work) {
-    try {
-        work();
-        return {};
-    } catch (const Failure& failure) {
-        return failure.description();
-    }
-}
-
 // The platform's file services in a process of their own, run as `prefix` says, with the tool's
 // arguments after it: "copy SOURCE DESTINATION".
 ProgramRun RunTool(std::vector<std::string> prefix, const std::vector<std::string>& arguments) {
@@ -82,19 +69,6 @@ Ownership OwnershipOf(const fs::path& path) {
     return {info.st_uid, info.st_gid, info.st_mode & 07777,
             RunProgram({"getfacl", "--omit-header", "--numeric", path.string()}).output};
 }
-
-// Sets the file-creation mask for the life of the object.
-class ScopedCreationMask {
-public:
-    explicit ScopedCreationMask(mode_t mask)
-        : saved_(::umask(mask)) {}
-    ScopedCreationMask(const ScopedCreationMask&) = delete;
-    ScopedCreationMask& operator=(const ScopedCreationMask&) = delete;
-    ~ScopedCreationMask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
 
 // Sets a kernel setting under /proc/sys for the life of the object, and restores the value it
 // found.
@@ -229,7 +203,7 @@ TEST_F(FileServicesPosixTest, aFileThatARenameCannotReplaceAsAPlainOverwriteIsWr
             GTEST_SKIP() << "this file system keeps no ACL, or setfacl is missing";
         const Ownership before = OwnershipOf(file);
 
-        EXPECT_EQ(AsPlayer([&] { return CopyFailure("source", file.string()); }), 0);
+        EXPECT_EQ(AsPlayer([&] { return test::CopyFailure("source", file.string()); }), 0);
 
         EXPECT_EQ(Snapshot(c.folder), (Files{{"uo.cfg", "new"}}));
         EXPECT_EQ(OwnershipOf(file), before);
@@ -251,7 +225,7 @@ TEST_F(FileServicesPosixTest, aFileThatARenameIsRefusedForIsWrittenInPlace) {
     // A bind mount takes no file system type; "none" is named all the same, as mount(8) does.
     ASSERT_EQ(::mount("elsewhere", "uo.cfg", "none", MS_BIND, nullptr), 0);
 
-    const int failure = CopyFailure("source", "uo.cfg");
+    const int failure = test::CopyFailure("source", "uo.cfg");
     const std::string boundContents = ReadFile("uo.cfg");
     ::umount2("uo.cfg", MNT_DETACH);
 
@@ -273,7 +247,7 @@ TEST_F(FileServicesPosixTest, aWriteInPlaceReservesItsSpaceFirstButDoesNotNeedTo
     ASSERT_EQ(::chmod("disk/uo.cfg", 0666), 0);
 
     // The disk is full before a byte of the file is overwritten.
-    EXPECT_EQ(AsPlayer([] { return CopyFailure("big", "disk/uo.cfg"); }), kDiskFull);
+    EXPECT_EQ(AsPlayer([] { return test::CopyFailure("big", "disk/uo.cfg"); }), kDiskFull);
     EXPECT_EQ(Snapshot("disk"), (Files{{"uo.cfg", "old"}}));
 
     // A file system that reserves nothing ahead (FUSE without fallocate, say) is written all the
@@ -326,10 +300,11 @@ TEST_F(FileServicesPosixTest, aLinkPlantedByAnotherUserInAStickyFolderIsRefusedA
     Files after = Snapshot();
     after["private/macros.txt"] = "new";
 
-    EXPECT_EQ(AsPlayer([] { return CopyFailure("source", "shared/desktop.uo3"); }),
+    EXPECT_EQ(AsPlayer([] { return test::CopyFailure("source", "shared/desktop.uo3"); }),
               kPermissionDenied);
-    EXPECT_EQ(AsPlayer([] { return CopyFailure("source", "shared/uo.cfg"); }), kPermissionDenied);
-    EXPECT_EQ(AsPlayer([] { return CopyFailure("source", "shared/macros.txt"); }), 0);
+    EXPECT_EQ(AsPlayer([] { return test::CopyFailure("source", "shared/uo.cfg"); }),
+              kPermissionDenied);
+    EXPECT_EQ(AsPlayer([] { return test::CopyFailure("source", "shared/macros.txt"); }), 0);
 
     EXPECT_EQ(Snapshot(), after);
 }
@@ -434,7 +409,7 @@ TEST_F(FileServicesPosixTest, aNewFileTakesTheFoldersDefaultAclAsCpGivesItUnderA
     WriteFile("Quorvale/kept", "old");
     ASSERT_EQ(RunProgram({"setfacl", "-b", "Quorvale/kept"}).status, 0);
     const Ownership keptBefore = OwnershipOf("Quorvale/kept");
-    const ScopedCreationMask strict(077);
+    const test::ScopedCreationMask strict(077);
 
     for (const mode_t mode : {mode_t{0664}, mode_t{0644}}) {
         SCOPED_TRACE(testing::Message() << "source of mode " << std::oct << mode);
@@ -463,7 +438,7 @@ TEST_F(FileServicesPosixTest, aNewFileTakesTheFoldersDefaultAclAsCpGivesItUnderA
 TEST_F(FileServicesPosixTest, aReadOnlyGameFileMakesABackupThatTheNextSaveReplaces) {
     fs::create_directory("Quorvale");
     ASSERT_EQ(::chmod("Quorvale", 0777), 0);
-    const auto save = [] { return CopyFailure("uo.cfg", "Quorvale/character1uo.cfg"); };
+    const auto save = [] { return test::CopyFailure("uo.cfg", "Quorvale/character1uo.cfg"); };
     for (const char* contents : {"first", "second"}) {
         SCOPED_TRACE(contents);
         fs::remove("uo.cfg");
@@ -494,7 +469,7 @@ TEST_F(FileServicesPosixTest, aFileLinkedIntoAMissingFolderIsAFailedCopyThatSays
     };
     for (const auto& copy : copies) {
         SCOPED_TRACE(std::string(copy.first) + " to " + copy.second);
-        EXPECT_EQ(DescriptionOf([&] { CopyFile(copy.first, copy.second); }),
+        EXPECT_EQ(test::FailureDescriptionOf([&] { CopyFile(copy.first, copy.second); }),
                   "Path/File access error (No such file or directory)");
     }
     EXPECT_EQ(Snapshot(), before);

@@ -45,10 +45,6 @@ using test::Snapshot;
 using test::WriteFile;
 using Files = std::map<std::string, std::string>;
 
-int CopyFailure(const std::string& source, const std::string& destination) {
-    return test::FailureOf([&] { CopyFile(source, destination); });
-}
-
 int MakeFolderFailure(const std::string& path) {
     return test::FailureOf([&] { MakeFolder(path); });
 }
@@ -71,15 +67,6 @@ using test::ProgramRun;
 using test::RunProgram;
 
 constexpr std::size_t kKiB = 1024;
-
-std::string DescriptionOf(const std::function<void()>& work) {
-    try {
-        work();
-        return {};
-    } catch (const Failure& failure) {
-        return failure.description();
-    }
-}
 
 fs::perms Permissions(const fs::path& path) {
     return fs::status(path).permissions();
@@ -154,7 +141,7 @@ TEST_F(FileServicesTest, newFileTakesSourceModeAndReplacedFileKeepsItsOwn) {
     // (The system marks a file written for archiving.)
     EXPECT_EQ(Attributes("fresh") & ~DWORD{FILE_ATTRIBUTE_ARCHIVE},
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_EQ(CopyFailure("read-only-source", "fresh"), 0);
+    EXPECT_EQ(test::CopyFailure("read-only-source", "fresh"), 0);
 #else
     WriteFile("source", "new");
     fs::permissions("source",
@@ -208,7 +195,7 @@ TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
     const auto before = Snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
-        EXPECT_EQ(CopyFailure(Native(c.source), Native(c.destination)), c.number);
+        EXPECT_EQ(test::CopyFailure(Native(c.source), Native(c.destination)), c.number);
     }
     EXPECT_EQ(Snapshot(), before);
 }
@@ -220,7 +207,7 @@ TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
     SetAttributes("read-only", FILE_ATTRIBUTE_READONLY);
     const auto before = Snapshot();
 
-    EXPECT_EQ(CopyFailure("source", "read-only"), kPermissionDenied);
+    EXPECT_EQ(test::CopyFailure("source", "read-only"), kPermissionDenied);
 
     EXPECT_EQ(Snapshot(), before);
     EXPECT_NE(Attributes("read-only") & FILE_ATTRIBUTE_READONLY, 0U);
@@ -237,11 +224,11 @@ TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
                                   fs::perms::others_read | fs::perms::others_exec);
 
     const int lockedFolder =
-        test::AsUnprivilegedUser([] { return CopyFailure("source", "locked/copy"); });
+        test::AsUnprivilegedUser([] { return test::CopyFailure("source", "locked/copy"); });
     const int readOnlyFile =
-        test::AsUnprivilegedUser([] { return CopyFailure("source", "read-only"); });
+        test::AsUnprivilegedUser([] { return test::CopyFailure("source", "read-only"); });
     const int unreadableSource =
-        test::AsUnprivilegedUser([] { return CopyFailure("unreadable", "copy"); });
+        test::AsUnprivilegedUser([] { return test::CopyFailure("unreadable", "copy"); });
 
     EXPECT_EQ(lockedFolder, kPermissionDenied);
     EXPECT_EQ(readOnlyFile, kPermissionDenied);
@@ -300,7 +287,7 @@ TEST_F(FileServicesTest, immutableDestinationIsRefused) {
     if (!AddFlag("fixed", FS_IMMUTABLE_FL))
         GTEST_SKIP() << "this file system has no immutable flag";
 
-    EXPECT_EQ(CopyFailure("source", "fixed"), kPermissionDenied);
+    EXPECT_EQ(test::CopyFailure("source", "fixed"), kPermissionDenied);
     EXPECT_EQ(ReadFile("fixed"), "old");
     EXPECT_EQ(Snapshot().size(), 2U);
 }
@@ -312,7 +299,7 @@ TEST_F(FileServicesTest, fullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
     WriteFile("big", test::Bytes(256 * kKiB, 1));
     WriteFile("disk/copy", "old");
 
-    EXPECT_EQ(CopyFailure("big", "disk/copy"), kDiskFull);
+    EXPECT_EQ(test::CopyFailure("big", "disk/copy"), kDiskFull);
     EXPECT_EQ(Snapshot("disk"), (std::map<std::string, std::string>{{"copy", "old"}}));
 }
 
@@ -324,8 +311,8 @@ TEST_F(FileServicesTest, readOnlyMediumIsRefused) {
     WriteFile("disk/copy", "old");
     ASSERT_TRUE(disk.makeReadOnly());
 
-    EXPECT_EQ(CopyFailure("source", "disk/copy"), kPermissionDenied);
-    EXPECT_EQ(CopyFailure("source", "disk/fresh"), kPermissionDenied);
+    EXPECT_EQ(test::CopyFailure("source", "disk/copy"), kPermissionDenied);
+    EXPECT_EQ(test::CopyFailure("source", "disk/fresh"), kPermissionDenied);
     EXPECT_EQ(MakeFolderFailure("disk/folder"), kPermissionDenied);
     EXPECT_EQ(Snapshot("disk"), (std::map<std::string, std::string>{{"copy", "old"}}));
 }
@@ -335,7 +322,7 @@ TEST_F(FileServicesTest, copyGoesOnToTheRealEndOfASourceThatReportsTooSmallASize
     for (const char* reportsNothing : {"/proc/version", "/proc/filesystems"}) {
         SCOPED_TRACE(reportsNothing);
         fs::remove("copy");
-        EXPECT_EQ(CopyFailure(reportsNothing, "copy"), 0);
+        EXPECT_EQ(test::CopyFailure(reportsNothing, "copy"), 0);
         EXPECT_EQ(ReadFile("copy"), ReadToItsEnd(reportsNothing));
         EXPECT_FALSE(ReadFile("copy").empty());
     }
@@ -413,8 +400,9 @@ TEST_F(FileServicesTest, aFolderThatThisUserMayWriteButNotReadIsRefusedBeforeAny
     fs::permissions("drop", kWriteAndSearch);
 
     const int replacing =
-        test::AsUnprivilegedUser([] { return CopyFailure("source", "drop/copy"); });
-    const int adding = test::AsUnprivilegedUser([] { return CopyFailure("source", "drop/fresh"); });
+        test::AsUnprivilegedUser([] { return test::CopyFailure("source", "drop/copy"); });
+    const int adding =
+        test::AsUnprivilegedUser([] { return test::CopyFailure("source", "drop/fresh"); });
     const int making = test::AsUnprivilegedUser([] { return MakeFolderFailure("drop/folder"); });
 
     fs::permissions("drop", fs::perms::all);
@@ -471,9 +459,10 @@ TEST_F(FileServicesTest, replacedFileKeepsItsOwnerGroupAclAndAttributesAsFarAsTh
     }
     const Keeping hers = KeepingOf("by-root");
 
-    EXPECT_EQ(CopyFailure("source", "by-root"), 0);
-    const int byAnother = test::AsUser(test::kNobody, test::kNoGroup, {owner.gid()},
-                                       [] { return CopyFailure("source", "by-another-user"); });
+    EXPECT_EQ(test::CopyFailure("source", "by-root"), 0);
+    const int byAnother = test::AsUser(test::kNobody, test::kNoGroup, {owner.gid()}, [] {
+        return test::CopyFailure("source", "by-another-user");
+    });
 
     EXPECT_EQ(ReadFile("by-root"), "new");
     EXPECT_EQ(KeepingOf("by-root"), hers);
@@ -486,19 +475,6 @@ TEST_F(FileServicesTest, replacedFileKeepsItsOwnerGroupAclAndAttributesAsFarAsTh
                            [] { return ::access("by-another-user", W_OK) == 0 ? 0 : 1; }),
               0);
 }
-
-// Sets the file-creation mask for the life of the object.
-class ScopedCreationMask {
-public:
-    explicit ScopedCreationMask(mode_t mask)
-        : saved_(::umask(mask)) {}
-    ScopedCreationMask(const ScopedCreationMask&) = delete;
-    ScopedCreationMask& operator=(const ScopedCreationMask&) = delete;
-    ~ScopedCreationMask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
 
 TEST_F(FileServicesTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask) {
     struct Case {
@@ -513,7 +489,7 @@ TEST_F(FileServicesTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask
         ASSERT_EQ(::chmod("source", c.source), 0);
         fs::remove("fresh");
         {
-            const ScopedCreationMask mask(c.mask);
+            const test::ScopedCreationMask mask(c.mask);
             CopyFile("source", "fresh");
         }
         struct stat info {};
@@ -530,12 +506,12 @@ TEST_F(FileServicesTest, copiesAndMakesFoldersOnAFileSystemWithoutUnixPermission
     WriteFile("source", "new");
     WriteFile("fat/uo.cfg", "old");
 
-    EXPECT_EQ(CopyFailure("source", "fat/uo.cfg"), 0);     // replaced
-    EXPECT_EQ(CopyFailure("source", "fat/macros.txt"), 0); // new
+    EXPECT_EQ(test::CopyFailure("source", "fat/uo.cfg"), 0);     // replaced
+    EXPECT_EQ(test::CopyFailure("source", "fat/macros.txt"), 0); // new
     EXPECT_EQ(MakeFolderFailure("fat/Quorvale"), 0);
-    EXPECT_EQ(CopyFailure("fat/uo.cfg", "fat/Quorvale/character1uo.cfg"), 0);
+    EXPECT_EQ(test::CopyFailure("fat/uo.cfg", "fat/Quorvale/character1uo.cfg"), 0);
     WriteFile("fat/uo.cfg", "changed");
-    EXPECT_EQ(CopyFailure("fat/Quorvale/character1uo.cfg", "fat/uo.cfg"), 0);
+    EXPECT_EQ(test::CopyFailure("fat/Quorvale/character1uo.cfg", "fat/uo.cfg"), 0);
 
     EXPECT_EQ(Snapshot("fat"), (Files{{"Quorvale/", ""},
                                       {"Quorvale/character1uo.cfg", "new"},
@@ -553,8 +529,8 @@ TEST_F(FileServicesTest, appendOnlyFolderIsRefusedBeforeAnythingIsWritten) {
         GTEST_SKIP() << "this file system has no append-only flag";
     const auto before = Snapshot();
 
-    EXPECT_EQ(CopyFailure("source", "kept/copy"), kPermissionDenied);
-    EXPECT_EQ(CopyFailure("source", "kept/fresh"), kPermissionDenied);
+    EXPECT_EQ(test::CopyFailure("source", "kept/copy"), kPermissionDenied);
+    EXPECT_EQ(test::CopyFailure("source", "kept/fresh"), kPermissionDenied);
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -579,8 +555,8 @@ TEST_F(FileServicesTest, destinationOfTheLongestNameAllowedIsCopied) {
     WriteFile("source", "new");
     WriteFile(replaced, "old");
 
-    EXPECT_EQ(CopyFailure("source", replaced), 0);
-    EXPECT_EQ(CopyFailure("source", fresh), 0);
+    EXPECT_EQ(test::CopyFailure("source", replaced), 0);
+    EXPECT_EQ(test::CopyFailure("source", fresh), 0);
 
     EXPECT_EQ(Snapshot(), (Files{{fresh, "new"}, {replaced, "new"}, {"source", "new"}}));
 }
@@ -621,7 +597,7 @@ TEST_F(FileServicesTest, theSystemsWordingReadsTheSameInEveryLocale) {
     WriteFile("source", "bytes");
     ASSERT_EQ(::mkfifo("pipe", 0600), 0);
 
-    EXPECT_EQ(DescriptionOf([] { CopyFile("source", "pipe"); }),
+    EXPECT_EQ(test::FailureDescriptionOf([] { CopyFile("source", "pipe"); }),
               "Path/File access error (Invalid argument)");
 }
 

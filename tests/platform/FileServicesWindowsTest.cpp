@@ -28,19 +28,6 @@ using test::ReadFile;
 using test::Snapshot;
 using test::WriteFile;
 
-int CopyFailure(const std::string& source, const std::string& destination) {
-    return test::FailureOf([&] { CopyFile(source, destination); });
-}
-
-std::string DescriptionOf(const std::function<void()>& work) {
-    try {
-        work();
-        return {};
-    } catch (const Failure& failure) {
-        return failure.description();
-    }
-}
-
 // Waits, up to a minute, until `done` holds; gives whether it did.
 bool Eventually(const std::function<bool()>& done) {
     for (int waited = 0; waited < 60'000; waited += 10) {
@@ -138,12 +125,12 @@ TEST_F(FileServicesWindowsTest, aFileThatAnotherProgramHoldsWithoutSharingItIsRe
         const HeldFile inUse("in-use", FILE_SHARE_READ);
         const HeldFile locked("locked-source", 0);
         ASSERT_TRUE(inUse.held() && locked.held());
-        EXPECT_EQ(CopyFailure("source", "in-use"), kPermissionDenied);
-        EXPECT_EQ(CopyFailure("locked-source", "copy"), kPermissionDenied);
+        EXPECT_EQ(test::CopyFailure("source", "in-use"), kPermissionDenied);
+        EXPECT_EQ(test::CopyFailure("locked-source", "copy"), kPermissionDenied);
         // The reason names the file that was held, whichever of the two it was.
-        EXPECT_EQ(DescriptionOf([] { CopyFile("source", "in-use"); }),
+        EXPECT_EQ(test::FailureDescriptionOf([] { CopyFile("source", "in-use"); }),
                   "Permission denied (Sharing violation: \"in-use\")");
-        EXPECT_EQ(DescriptionOf([] { CopyFile("locked-source", "copy"); }),
+        EXPECT_EQ(test::FailureDescriptionOf([] { CopyFile("locked-source", "copy"); }),
                   "Permission denied (Sharing violation: \"locked-source\")");
     }
     EXPECT_EQ(Snapshot(), before);
@@ -172,7 +159,7 @@ TEST_F(FileServicesWindowsTest, aRestoreOverAFileHeldOpenDoesWhatAPlainOverwrite
                 plainOverwrite = std::fputs("new", plain) >= 0;
                 plainOverwrite = std::fclose(plain) == 0 && plainOverwrite;
             }
-            failure = CopyFailure("Quorvale\\character1uo.cfg", "uo.cfg");
+            failure = test::CopyFailure("Quorvale\\character1uo.cfg", "uo.cfg");
         }
         EXPECT_EQ(failure, plainOverwrite ? 0 : kPermissionDenied);
         EXPECT_EQ(ReadFile("uo.cfg"), plainOverwrite ? "new" : "old");
@@ -201,7 +188,9 @@ TEST_F(FileServicesWindowsTest, savesSucceedWhileAnotherProgramHoldsEachNewFileF
             SCOPED_TRACE(testing::Message() << "save " << save << " of " << file);
             const std::string bytes = "save " + std::to_string(save) + " of " + file;
             WriteFile(file, bytes);
-            EXPECT_EQ(DescriptionOf([&] { CopyFile(file, "Quorvale\\character1" + file); }), "");
+            EXPECT_EQ(
+                test::FailureDescriptionOf([&] { CopyFile(file, "Quorvale\\character1" + file); }),
+                "");
             backups["character1" + file] = bytes;
         }
     }
@@ -240,9 +229,9 @@ TEST_F(FileServicesWindowsTest, aGameFolderBeyondMaxPathIsSavedAndRestored) {
     ASSERT_GT(fs::absolute(backup).wstring().size(), std::size_t{MAX_PATH});
 
     EXPECT_EQ(test::FailureOf([&] { MakeFolder(game + "\\Quorvale"); }), 0);
-    EXPECT_EQ(CopyFailure(game + "\\uo.cfg", backup), 0);
-    EXPECT_EQ(CopyFailure(game + "\\uo.cfg", backup), 0); // replaced
-    EXPECT_EQ(CopyFailure(backup, game + "\\uo.cfg"), 0);
+    EXPECT_EQ(test::CopyFailure(game + "\\uo.cfg", backup), 0);
+    EXPECT_EQ(test::CopyFailure(game + "\\uo.cfg", backup), 0); // replaced
+    EXPECT_EQ(test::CopyFailure(backup, game + "\\uo.cfg"), 0);
 
     const fs::path unlimited = L"\\\\?\\" + fs::absolute(backup).wstring();
     EXPECT_EQ(ReadFile(unlimited), "game");
@@ -288,12 +277,12 @@ TEST_F(FileServicesWindowsTest, failuresAreWordedInTheLanguageOfWindows) {
     ::SetFileAttributesW(L"Quorvale\\character1uo.cfg", FILE_ATTRIBUTE_READONLY);
     WriteFile("in-the-way", "a file named as the backup folder");
 
-    EXPECT_EQ(DescriptionOf([] { CopyFile("uo.cfg", "Quorvale\\character1uo.cfg"); }),
+    EXPECT_EQ(test::FailureDescriptionOf([] { CopyFile("uo.cfg", "Quorvale\\character1uo.cfg"); }),
               wording->readOnly);
-    EXPECT_EQ(DescriptionOf([] { MakeFolder("in-the-way"); }), wording->inTheWay);
+    EXPECT_EQ(test::FailureDescriptionOf([] { MakeFolder("in-the-way"); }), wording->inTheWay);
     const HeldFile game("uo.cfg", 0);
     ASSERT_TRUE(game.held());
-    EXPECT_EQ(DescriptionOf([] { CopyFile("uo.cfg", "copy"); }), wording->held);
+    EXPECT_EQ(test::FailureDescriptionOf([] { CopyFile("uo.cfg", "copy"); }), wording->held);
 }
 
 TEST_F(FileServicesWindowsTest, pathsInUtf8ReachWindowsAsTheirCharacters) {

@@ -1,6 +1,7 @@
 #include "tests/support/TestFolder.h"
 
 #include "platform/Failure.h"
+#include "platform/FileServices.h"
 #include "store/CharacterSlot.h"
 
 #include <algorithm>
@@ -135,6 +136,19 @@ int FailureOf(const std::function<void()>& work) {
     } catch (const Failure& failure) {
         return failure.number();
     }
+}
+
+std::string FailureDescriptionOf(const std::function<void()>& work) {
+    try {
+        work();
+        return {};
+    } catch (const Failure& failure) {
+        return failure.description();
+    }
+}
+
+int CopyFailure(const std::string& source, const std::string& destination) {
+    return FailureOf([&] { CopyFile(source, destination); });
 }
 
 std::string Bytes(std::size_t size, unsigned seed) {

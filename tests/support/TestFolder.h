@@ -8,6 +8,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/types.h>
 #endif
 
@@ -39,6 +40,10 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder 
 
 // The number of the Failure that `work` raised, or 0 when it raised none.
 int FailureOf(const std::function<void()>& work);
+// The description of the Failure that `work` raised, or "" when it raised none.
+std::string FailureDescriptionOf(const std::function<void()>& work);
+// The number of the Failure that copying `source` to `destination` raised, or 0.
+int CopyFailure(const std::string& source, const std::string& destination);
 
 // Bytes of `size`, different for every `seed`.
 std::string Bytes(std::size_t size, unsigned seed);
@@ -57,6 +62,19 @@ struct ProgramEnded : std::exception {
 // What follows acts on POSIX users and mounts, which have no Windows counterpart.
 
 bool IsRoot();
+
+// Sets the file-creation mask for the life of the object.
+class ScopedCreationMask {
+public:
+    explicit ScopedCreationMask(mode_t mask)
+        : saved_(::umask(mask)) {}
+    ScopedCreationMask(const ScopedCreationMask&) = delete;
+    ScopedCreationMask& operator=(const ScopedCreationMask&) = delete;
+    ~ScopedCreationMask() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
 
 // Runs `work` in a child process as the user `user` with the primary group `group` and the
 // supplementary `groups`, so that file permissions apply to it. Needs root. Gives what `work`
