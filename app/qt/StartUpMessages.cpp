@@ -34,8 +34,9 @@ std::string Copy(const char* text) {
 // start, which it would follow with an abort.
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        std::fputs(kNeedsDisplay, stderr);
-        std::fflush(stderr);
+        // Nothing is left to do should the line not get out: the program ends either way.
+        static_cast<void>(std::fputs(kNeedsDisplay, stderr));
+        static_cast<void>(std::fflush(stderr));
         std::_Exit(EXIT_FAILURE);
     }
     held.push_back({type, Copy(context.file), context.line, Copy(context.function),
