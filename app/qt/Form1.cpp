@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace quorvale {
@@ -129,21 +130,21 @@ Form1::Form1(MessageBoxes& boxes, System& system)
     setFont(DialogFont(8, QFont::Normal));
     setFixedSize(PixelsFromTwips(kForm1Width), PixelsFromTwips(kForm1Height));
 
+    // A container comes before what it holds, so it is made by the time it is asked for.
     for (const ControlLayout& control : Form1Layout()) {
-        QWidget* container =
-            objectName() == control.container ? this : findChild<QWidget*>(control.container);
-        QWidget* widget = makeControl(control, *container);
+        const std::optional<std::size_t> container = RowOf(control.container);
+        QWidget* widget = makeControl(control, container ? *widgets_[*container] : *this);
         widget->setObjectName(control.name);
         Place(*widget, control);
+        widgets_.push_back(widget);
     }
     const std::vector<std::size_t> stacking = StackingOrder();
     for (auto row = stacking.rbegin(); row != stacking.rend(); ++row)
-        findChild<QWidget*>(Form1Layout()[*row].name)->raise();
+        widgets_[*row]->raise();
     const std::vector<std::size_t> tabOrder = TabOrder();
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(findChild<QWidget*>(Form1Layout()[tabOrder[i - 1]].name),
-                    findChild<QWidget*>(Form1Layout()[tabOrder[i]].name));
-    progressBar_ = findChild<QProgressBar*>("ProgressBar1");
+        setTabOrder(widgets_[tabOrder[i - 1]], widgets_[tabOrder[i]]);
+    progressBar_ = static_cast<QProgressBar*>(widgets_[RowOf("ProgressBar1").value()]);
 }
 
 QWidget* Form1::makeControl(const ControlLayout& control, QWidget& container) {
@@ -178,7 +179,7 @@ QPushButton* Form1::makeButton(const ControlLayout& control, QWidget& container)
 }
 
 QPushButton& Form1::button(std::size_t row) const {
-    return *findChild<QPushButton*>(Form1Layout()[row].name);
+    return *static_cast<QPushButton*>(widgets_[row]);
 }
 
 void Form1::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 #include "store/WindowSide.h"
 
 #include <QWidget>
+#include <vector>
 
 class QProgressBar;
 class QPushButton;
@@ -42,6 +43,7 @@ private:
 
     MessageBoxes& boxes_;
     FormClicks clicks_;
+    std::vector<QWidget*> widgets_; // in table order, owned by the window
     QProgressBar* progressBar_ = nullptr;
     bool loaded_ = false;
 };
