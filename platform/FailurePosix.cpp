@@ -1,6 +1,7 @@
 #include "platform/FailurePosix.h"
 
 #include "platform/Failure.h"
+#include "platform/PathsPosix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,6 +44,30 @@ int NumberForError(int error) {
 
 void Raise(int number, int error) {
     RaiseSystemError(number, UntranslatedWording(error));
+}
+
+void RaiseCopyFailure(int error, const std::filesystem::path& source,
+                      const std::filesystem::path& destination,
+                      const std::filesystem::path& failed) {
+    if (error != ENOENT && error != ENOTDIR)
+        Raise(NumberForError(error), error);
+    bool folderMissing = false;
+    for (const std::filesystem::path& folder : {FolderOf(source), FolderOf(destination)}) {
+        if (IsFolder(folder))
+            continue;
+        if (IsLink(folder))
+            Raise(kPathFileAccessError, error);
+        folderMissing = true;
+    }
+    if (folderMissing)
+        Raise(kPathNotFound, error);
+    Raise(IsLink(failed) ? kPathFileAccessError : kFileNotFound, error);
+}
+
+void RaiseMakeFolderFailure(int error) {
+    if (error == ENOENT || error == ENOTDIR)
+        Raise(kPathNotFound, error);
+    Raise(error == EEXIST ? kPathFileAccessError : NumberForError(error), error);
 }
 
 } // namespace quorvale

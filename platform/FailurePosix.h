@@ -1,5 +1,8 @@
 #pragma once
 
+// The failure numbers of POSIX system errors, for the POSIX side of the platform services.
+
+#include <filesystem>
 #include <string>
 
 namespace quorvale {
@@ -9,5 +12,18 @@ int NumberForError(int error);
 
 // Raises failure `number` for the system error `error` (see RaiseSystemError).
 [[noreturn]] void Raise(int number, int error);
+
+// A failure of a copy at `failed` (its source or its destination), numbered from what is on disk:
+// when something was not found, 76 if a folder of either path is missing, otherwise 53 for the
+// missing source. A folder or a file that is a link leading nowhere (into an unplugged medium, say)
+// is not missing: it is there and cannot be made, so the copy fails with 75 instead of bringing
+// the question about a missing folder.
+[[noreturn]] void RaiseCopyFailure(int error, const std::filesystem::path& source,
+                                   const std::filesystem::path& destination,
+                                   const std::filesystem::path& failed);
+
+// A failure to make a folder: 76 when the folder that would hold it is missing, 75 when something
+// of its name is there already.
+[[noreturn]] void RaiseMakeFolderFailure(int error);
 
 } // namespace quorvale

@@ -3,15 +3,11 @@
 // The failure numbers of Windows error codes, for the Windows side of the platform services.
 // Windows builds only.
 
+#include "platform/ApiWindows.h"
 #include "platform/Failure.h"
 #include "platform/TextWindows.h"
 
 #include <string>
-#include <windows.h>
-
-// <windows.h> renames CopyFile to CopyFileA or CopyFileW; the platform's own CopyFile keeps its
-// name.
-#undef CopyFile
 
 namespace quorvale {
 
@@ -81,14 +77,16 @@ inline std::string SystemWording(DWORD error) {
     throw Failure(kPathFileAccessError, "a folder, not a file");
 }
 
-// The attributes of `path`, or INVALID_FILE_ATTRIBUTES when nothing is there.
-inline DWORD AttributesOf(const std::wstring& path) {
-    return ::GetFileAttributesW(path.c_str());
-}
+// Raises the failure of Windows error `error` met on the file `name`, as the caller gave it in
+// UTF-8. When another program holds the file, the reason names that file, which need not be the
+// game file that the report names.
+[[noreturn]] void RaiseOn(DWORD error, const std::string& name);
 
-inline bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = AttributesOf(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+// A failure of a copy from the absolute `source` to the absolute `target`, numbered from what is
+// on disk: 76 when a folder of either path is missing or is no folder, 53 when the source is
+// missing from a folder that exists, and otherwise the number of the error itself, named on
+// `name` when a file was held.
+[[noreturn]] void RaiseCopyFailure(DWORD error, const std::wstring& source,
+                                   const std::wstring& target, const std::string& name);
 
 } // namespace quorvale

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "platform/ApiWindows.h"
 #include "platform/FileTimes.h"
-
-#include <windows.h>
 
 namespace quorvale {
 

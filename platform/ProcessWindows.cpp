@@ -1,5 +1,5 @@
 #include "platform/FailureWindows.h"
-#include "platform/Paths.h"
+#include "platform/PathsWindows.h"
 #include "platform/Process.h"
 
 namespace quorvale {

@@ -2,10 +2,10 @@
 
 // Text as the wide Windows functions take it. Windows builds only.
 
+#include "platform/ApiWindows.h"
 #include "platform/Failure.h"
 
 #include <string>
-#include <windows.h>
 
 namespace quorvale {
 

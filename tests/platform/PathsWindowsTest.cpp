@@ -1,4 +1,4 @@
-#include "platform/Paths.h"
+#include "platform/PathsWindows.h"
 
 #include <gtest/gtest.h>
 #include <string>

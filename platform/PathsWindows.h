@@ -1,18 +1,14 @@
 #pragma once
 
-// Paths as the file services take them apart. On Windows they are the wide strings that the
-// Windows functions take, handled without std::filesystem, whose path conversions would link
-// libstdc++'s whole locale machinery into the program; elsewhere std::filesystem's paths.
+// Paths as the Windows file services take them apart: the wide strings that the Windows functions
+// take, handled without std::filesystem, whose path conversions would link libstdc++'s whole
+// locale machinery into the program. Windows builds only.
 
-#ifdef _WIN32
+#include "platform/ApiWindows.h"
+
 #include <string>
-#else
-#include <filesystem>
-#endif
 
 namespace quorvale {
-
-#ifdef _WIN32
 
 // The folder that holds `path`: "." for a bare name in the current directory, the drive alone
 // for a name relative to a drive's current folder ("C:name"), and a root with its separator
@@ -35,14 +31,21 @@ inline std::wstring PathIn(const std::wstring& folder, const std::wstring& name)
     return folder + L'\\' + name;
 }
 
-#else
+// `path` made absolute, with the "\\?\" prefix that lifts the limit of MAX_PATH, so that no part
+// of a copy is held to it.
+std::wstring FullPath(const std::wstring& path);
 
-// The folder that holds `path`: "." for a bare name in the current directory.
-inline std::filesystem::path FolderOf(const std::filesystem::path& path) {
-    const std::filesystem::path parent = path.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
+// The folder that holds the absolute `path`, with the separator that a drive's root needs.
+std::wstring ContainingFolder(const std::wstring& path);
+
+// The attributes of `path`, or INVALID_FILE_ATTRIBUTES when nothing is there.
+inline DWORD AttributesOf(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str());
 }
 
-#endif
+inline bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 } // namespace quorvale

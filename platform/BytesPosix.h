@@ -1,0 +1,14 @@
+#pragma once
+
+// Moving a copy's bytes from one open file to another.
+
+namespace quorvale {
+
+// Copies the source, open as `source`, from where it stands to its real end onto `destination`
+// where it stands: the kernel moves the bytes where it can, and plain reads go on from where it
+// stopped, since the size that a file system reports may be short of the contents (procfs reports
+// 0, FUSE or network file systems may report a stale size). A write past the file-size limit fails
+// like one on a full disk; a call that makes no progress after a few tries is a device error.
+void CopyContents(int source, int destination);
+
+} // namespace quorvale

@@ -1,0 +1,21 @@
+#pragma once
+
+// The destination of a copy as a plain overwrite meets it: the file that its links lead to, and
+// whether it may be overwritten. Windows builds only.
+
+#include "platform/ApiWindows.h"
+
+#include <string>
+
+namespace quorvale {
+
+// The file that `path` names, through the links it may be: the copy replaces a link's target, as
+// a plain overwrite does, and keeps the link. `path` itself when nothing is there.
+std::wstring LinkTarget(const std::wstring& path);
+
+// Refuses what a plain overwrite of the existing `target` would refuse: a folder, a read-only
+// file, a file this user may not write, a file that another program holds without sharing it.
+// A failure is raised on `name`, the destination as the caller gave it.
+void CheckOverwritable(const std::wstring& target, DWORD attributes, const std::string& name);
+
+} // namespace quorvale

@@ -1,0 +1,22 @@
+#include "platform/FailureWindows.h"
+
+#include "platform/PathsWindows.h"
+
+namespace quorvale {
+
+void RaiseOn(DWORD error, const std::string& name) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        throw Failure(kPermissionDenied, SystemWording(error) + ": \"" + name + "\"");
+    Raise(NumberForError(error), error);
+}
+
+void RaiseCopyFailure(DWORD error, const std::wstring& source, const std::wstring& target,
+                      const std::string& name) {
+    if (!IsFolder(ContainingFolder(source)) || !IsFolder(ContainingFolder(target)))
+        Raise(kPathNotFound, error);
+    if (AttributesOf(source) == INVALID_FILE_ATTRIBUTES && IsNotFound(::GetLastError()))
+        Raise(kFileNotFound, error);
+    RaiseOn(error, name);
+}
+
+} // namespace quorvale
