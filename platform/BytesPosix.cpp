@@ -76,7 +76,7 @@ void KernelCopy(int source, int destination) {
         if (TryAgain(errno))
             RaiseStalled(errno);
         if (!KernelCopyUnsupported(errno))
-            Raise(NumberForError(errno), errno);
+            RaiseError(errno);
         if (!copyRange)
             return;
         copyRange = false;
@@ -95,7 +95,7 @@ void WriteAll(int destination, const char* bytes, std::size_t count) {
             continue;
         }
         if (put < 0 && !TryAgain(errno))
-            Raise(NumberForError(errno), errno);
+            RaiseError(errno);
         if (++stalls == kAttempts)
             RaiseStalled(put < 0 ? errno : EIO);
     }
@@ -114,7 +114,7 @@ void ReadToTheEnd(int source, int destination) {
         if (got < 0 && TryAgain(errno))
             RaiseStalled(errno);
         if (got < 0)
-            Raise(NumberForError(errno), errno);
+            RaiseError(errno);
         retries = 0;
         WriteAll(destination, buffer.data(), static_cast<std::size_t>(got));
     }

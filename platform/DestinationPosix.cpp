@@ -27,7 +27,7 @@ fs::path ResolveLinks(fs::path path) {
             Raise(kPathFileAccessError, ELOOP);
         fs::path link = fs::read_symlink(path, error);
         if (error)
-            Raise(NumberForError(error.value()), error.value());
+            RaiseError(error.value());
         path = link.is_absolute() ? link : FolderOf(path) / link;
     }
 }
@@ -46,7 +46,7 @@ Destination OpenDestination(const fs::path& destination, const fs::path& source)
         return {FileDescriptor(-1), {}, ResolveLinks(destination)};
     }
     if (::fstat(file.get(), &info) != 0)
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
     if (!S_ISREG(info.st_mode))
         Raise(kPathFileAccessError, EINVAL);
     // Not waiting was only for the opening; the writes wait as a plain overwrite's do.

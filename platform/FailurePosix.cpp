@@ -46,11 +46,15 @@ void Raise(int number, int error) {
     RaiseSystemError(number, UntranslatedWording(error));
 }
 
+void RaiseError(int error) {
+    Raise(NumberForError(error), error);
+}
+
 void RaiseCopyFailure(int error, const std::filesystem::path& source,
                       const std::filesystem::path& destination,
                       const std::filesystem::path& failed) {
     if (error != ENOENT && error != ENOTDIR)
-        Raise(NumberForError(error), error);
+        RaiseError(error);
     bool folderMissing = false;
     for (const std::filesystem::path& folder : {FolderOf(source), FolderOf(destination)}) {
         if (IsFolder(folder))

@@ -13,6 +13,9 @@ int NumberForError(int error);
 // Raises failure `number` for the system error `error` (see RaiseSystemError).
 [[noreturn]] void Raise(int number, int error);
 
+// Raises the failure that the system error `error` is numbered by NumberForError.
+[[noreturn]] void RaiseError(int error);
+
 // A failure of a copy at `failed` (its source or its destination), numbered from what is on disk:
 // when something was not found, 76 if a folder of either path is missing, otherwise 53 for the
 // missing source. A folder or a file that is a link leading nowhere (into an unplugged medium, say)

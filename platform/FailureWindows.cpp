@@ -7,7 +7,7 @@ namespace quorvale {
 void RaiseOn(DWORD error, const std::string& name) {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
         throw Failure(kPermissionDenied, SystemWording(error) + ": \"" + name + "\"");
-    Raise(NumberForError(error), error);
+    RaiseError(error);
 }
 
 void RaiseCopyFailure(DWORD error, const std::wstring& source, const std::wstring& target,

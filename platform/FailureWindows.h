@@ -72,6 +72,11 @@ inline std::string SystemWording(DWORD error) {
     RaiseSystemError(number, SystemWording(error));
 }
 
+// Raises the failure that the Windows error code `error` is numbered by NumberForError.
+[[noreturn]] inline void RaiseError(DWORD error) {
+    Raise(NumberForError(error), error);
+}
+
 // Raises 75 for a folder that stands where a file is meant.
 [[noreturn]] inline void RaiseFolderInTheWay() {
     throw Failure(kPathFileAccessError, "a folder, not a file");

@@ -31,7 +31,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
         RaiseCopyFailure(errno, sourcePath, destinationPath, sourcePath);
     struct stat sourceInfo {};
     if (::fstat(input.get(), &sourceInfo) != 0)
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
     if (!S_ISREG(sourceInfo.st_mode))
         Raise(kPathFileAccessError, S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
 
@@ -74,7 +74,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
 
     CopyContents(input.get(), output);
     if (::fsync(output) != 0)
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
     if (renaming) {
         if (temporary.placeAs(target.name.filename())) {
             FlushEntries(folder);

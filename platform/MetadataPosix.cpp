@@ -33,7 +33,7 @@ bool CannotKeep(int error) {
 // could not be kept.
 void Tolerate(int result) {
     if (result != 0 && !CannotKeep(errno))
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
 }
 
 // The whole of what a call that fills a buffer of a given size gives (a size of 0 asks for the size
@@ -54,7 +54,7 @@ std::optional<std::string> Filled(Fill fill) {
         if (errno == ERANGE)
             continue;
         if (!CannotKeep(errno))
-            Raise(NumberForError(errno), errno);
+            RaiseError(errno);
         return std::nullopt;
     }
 }
@@ -64,14 +64,14 @@ std::optional<std::string> Filled(Fill fill) {
 bool KeepOwner(int file, const struct stat& replaced) {
     struct stat made {};
     if (::fstat(file, &made) != 0)
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
     if ((made.st_uid == replaced.st_uid && made.st_gid == replaced.st_gid) ||
         ::fchown(file, replaced.st_uid, replaced.st_gid) == 0)
         return true;
     if (errno == EPERM || errno == EACCES)
         return false;
     if (!CannotKeep(errno))
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
     return true;
 }
 

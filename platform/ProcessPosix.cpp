@@ -64,7 +64,7 @@ Started SpawnDetached(const std::vector<std::string>& arguments) {
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
     const pid_t child = ::fork();
     if (child == 0) {
         ::setsid();
@@ -120,7 +120,7 @@ std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
         started = SpawnDetached({wine->string(), program.string()});
     }
     if (started.error != 0)
-        Raise(NumberForError(started.error), started.error);
+        RaiseError(started.error);
     return started.process;
 }
 

@@ -11,7 +11,7 @@ std::wstring CurrentFolder() {
     const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
     if (length == 0 || length >= size) {
         const DWORD error = ::GetLastError();
-        Raise(NumberForError(error), error);
+        RaiseError(error);
     }
     folder.resize(length);
     return folder;

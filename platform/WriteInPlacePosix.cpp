@@ -22,14 +22,14 @@ bool ReservingUnsupported(int error) {
 void WriteInPlace(int contents, int destination) {
     struct stat info {};
     if (::fstat(contents, &info) != 0 || ::lseek(contents, 0, SEEK_SET) != 0)
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
     if (info.st_size > 0 && ::fallocate(destination, FALLOC_FL_KEEP_SIZE, 0, info.st_size) != 0 &&
         !ReservingUnsupported(errno))
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
     CopyContents(contents, destination);
     const off_t length = ::lseek(destination, 0, SEEK_CUR);
     if (length < 0 || ::ftruncate(destination, length) != 0 || ::fsync(destination) != 0)
-        Raise(NumberForError(errno), errno);
+        RaiseError(errno);
 }
 
 } // namespace quorvale
