@@ -112,7 +112,7 @@ std::string ReadFile(const fs::path& path) {
     return bytes;
 }
 
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+Files Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         // Lexically, since fs::relative would follow links that may lead nowhere.
@@ -149,6 +149,10 @@ std::string FailureDescriptionOf(const std::function<void()>& work) {
 
 int CopyFailure(const std::string& source, const std::string& destination) {
     return FailureOf([&] { CopyFile(source, destination); });
+}
+
+int MakeFolderFailure(const std::string& path) {
+    return FailureOf([&] { MakeFolder(path); });
 }
 
 std::string Bytes(std::size_t size, unsigned seed) {

@@ -34,9 +34,12 @@ private:
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
+// A tree of files: each path relative to its top with what it holds.
+using Files = std::map<std::string, std::string>;
+
 // Every file below `folder` with its bytes, every folder with an empty text and a trailing
 // separator, every link with its target, keyed by the path relative to `folder`.
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder = ".");
+Files Snapshot(const std::filesystem::path& folder = ".");
 
 // The number of the Failure that `work` raised, or 0 when it raised none.
 int FailureOf(const std::function<void()>& work);
@@ -44,6 +47,10 @@ int FailureOf(const std::function<void()>& work);
 std::string FailureDescriptionOf(const std::function<void()>& work);
 // The number of the Failure that copying `source` to `destination` raised, or 0.
 int CopyFailure(const std::string& source, const std::string& destination);
+// The number of the Failure that making the folder `path` raised, or 0.
+int MakeFolderFailure(const std::string& path);
+
+inline constexpr std::size_t kKiB = 1024;
 
 // Bytes of `size`, different for every `seed`.
 std::string Bytes(std::size_t size, unsigned seed);

@@ -1,23 +1,27 @@
 #!/usr/bin/python3
-"""A file system whose writes take nothing: every write returns 0, as a failing network or FUSE
-file system may, so that a copy into it never moves on. It holds its files in memory, one
-"uo.cfg" holding "old\\n" to begin with, and runs in the foreground until it is unmounted.
-Files are opened with direct I/O, so each write reaches it and its 0 reaches the writer.
+"""A FUSE file system in memory that misbehaves as it is told, for the copies that meet a failing
+FUSE or network file system. It holds one "uo.cfg" holding "old\\n" to begin with, and runs in the
+foreground until it is unmounted. Files are opened with direct I/O, so that each write reaches it
+and what it answers reaches the writer.
 
-Usage: zero-write-fs.py MOUNTPOINT
+Usage: misbehaving-fs.py [--writes whole|zero|short] MOUNTPOINT
+  --writes whole  every write takes what it is given (the default)
+  --writes zero   every write returns 0: a copy into it never moves on
+  --writes short  every write takes at most 7 bytes and says so
 """
 
+import argparse
 import errno
 import stat
-import sys
 import time
 
 import fusepy
 
 
-class ZeroWrites(fusepy.Operations):
-    def __init__(self):
+class Misbehaving(fusepy.Operations):
+    def __init__(self, writes):
         now = time.time()
+        self.writes = writes
         self.folder = {'st_mode': stat.S_IFDIR | 0o777, 'st_nlink': 2,
                        'st_atime': now, 'st_mtime': now, 'st_ctime': now}
         self.files = {}
@@ -57,7 +61,14 @@ class ZeroWrites(fusepy.Operations):
         return self.entry(path)['data'][offset:offset + size]
 
     def write(self, path, data, offset, fi):
-        return 0
+        if self.writes == 'zero':
+            return 0
+        if self.writes == 'short':
+            data = data[:7]
+        file = self.entry(path)
+        old = file['data']
+        file['data'] = old[:offset].ljust(offset, b'\0') + data + old[offset + len(data):]
+        return len(data)
 
     def truncate(self, path, length, fh=None):
         file = self.entry(path)
@@ -91,4 +102,9 @@ class ZeroWrites(fusepy.Operations):
 
 
 if __name__ == '__main__':
-    fusepy.FUSE(ZeroWrites(), sys.argv[1], foreground=True, raw_fi=True, nothreads=True)
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--writes', choices=['zero', 'short', 'whole'], default='whole')
+    parser.add_argument('mountpoint')
+    arguments = parser.parse_args()
+    fusepy.FUSE(Misbehaving(arguments.writes), arguments.mountpoint, foreground=True,
+                raw_fi=True, nothreads=True)

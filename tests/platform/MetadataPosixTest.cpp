@@ -1,0 +1,143 @@
+// What a replaced file keeps and a new file is given on POSIX systems: owner and group,
+// permission bits, ACLs and extended attributes, as far as the user may give them.
+#include "platform/Failure.h"
+#include "platform/FileServices.h"
+#include "tests/support/FileServicesFixturesPosix.h"
+#include "tests/support/SystemCallFaults.h"
+#include "tests/support/TestFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RunProgram;
+using test::Snapshot;
+using test::WriteFile;
+
+class MetadataPosixTest : public testing::Test {
+protected:
+    test::TestFolder folder;
+};
+
+// A game folder shared by two users: the file of one, which the other may write through the
+// group and an ACL entry, is replaced by a copy.
+TEST_F(MetadataPosixTest, replacedFileKeepsItsOwnerGroupAclAndAttributesAsFarAsTheUserMayGiveThem) {
+    test::SystemUser owner;
+    if (!owner.made())
+        GTEST_SKIP() << owner.whyNot();
+    WriteFile("source", "new");
+    for (const char* file : {"by-root", "by-another-user"}) {
+        WriteFile(file, "old");
+        ASSERT_EQ(::chown(file, owner.uid(), owner.gid()), 0);
+        ASSERT_EQ(::chmod(file, 0664), 0);
+        if (RunProgram({"setfacl", "-m", "u:nobody:rw", file}).status != 0)
+            GTEST_SKIP() << "this file system keeps no ACL, or setfacl is missing";
+        if (::setxattr(file, "user.origin", "hers", 4, 0) != 0)
+            GTEST_SKIP() << "this file system keeps no extended attributes of users";
+    }
+    const test::Ownership hers = test::OwnershipOf("by-root");
+
+    EXPECT_EQ(test::CopyFailure("source", "by-root"), 0);
+    const int byAnother = test::AsUser(test::kNobody, test::kNoGroup, {owner.gid()}, [] {
+        return test::CopyFailure("source", "by-another-user");
+    });
+
+    EXPECT_EQ(ReadFile("by-root"), "new");
+    EXPECT_EQ(test::OwnershipOf("by-root"), hers);
+    // Another user cannot give a new file her owner, so hers is written in place and stays hers.
+    EXPECT_EQ(byAnother, 0);
+    EXPECT_EQ(ReadFile("by-another-user"), "new");
+    EXPECT_EQ(test::OwnershipOf("by-another-user"), hers);
+    // And she can still write her file.
+    EXPECT_EQ(test::AsUser(owner.uid(), owner.gid(), {},
+                           [] { return ::access("by-another-user", W_OK) == 0 ? 0 : 1; }),
+              0);
+}
+
+TEST_F(MetadataPosixTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask) {
+    struct Case {
+        mode_t mask;
+        mode_t source;
+        mode_t fresh;
+    };
+    const Case cases[] = {{022, 0666, 0644}, {077, 0666, 0600}, {027, 0754, 0750}, {0, 0640, 0640}};
+    WriteFile("source", "new");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.mask);
+        ASSERT_EQ(::chmod("source", c.source), 0);
+        fs::remove("fresh");
+        {
+            const test::ScopedCreationMask mask(c.mask);
+            CopyFile("source", "fresh");
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat("fresh", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.fresh);
+    }
+}
+
+// A backup folder whose default ACL opens new files to another user, under a creation mask that
+// would close them (umask 077): a new backup is opened to that user as cp opens it. A file it
+// replaces keeps having no ACL of its own.
+TEST_F(MetadataPosixTest, aNewFileTakesTheFoldersDefaultAclAsCpGivesItUnderAnyCreationMask) {
+    fs::create_directory("Quorvale");
+    if (RunProgram({"setfacl", "-d", "-m", "u:nobody:rw", "Quorvale"}).status != 0)
+        GTEST_SKIP() << "this file system keeps no ACL, or setfacl is missing";
+    WriteFile("source", "new");
+    WriteFile("Quorvale/kept", "old");
+    ASSERT_EQ(RunProgram({"setfacl", "-b", "Quorvale/kept"}).status, 0);
+    const test::Ownership keptBefore = test::OwnershipOf("Quorvale/kept");
+    const test::ScopedCreationMask strict(077);
+
+    for (const mode_t mode : {mode_t{0664}, mode_t{0644}}) {
+        SCOPED_TRACE(testing::Message() << "source of mode " << std::oct << mode);
+        ASSERT_EQ(::chmod("source", mode), 0);
+        fs::remove("Quorvale/by-copy");
+        fs::remove("Quorvale/by-cp");
+        CopyFile("source", "Quorvale/by-copy");
+        ASSERT_EQ(RunProgram({"cp", "source", "Quorvale/by-cp"}).status, 0);
+        EXPECT_EQ(test::OwnershipOf("Quorvale/by-copy"), test::OwnershipOf("Quorvale/by-cp"));
+    }
+    // The other user may now read and write the last new backup.
+    if (test::IsRoot()) {
+        ASSERT_EQ(::chmod("source", 0664), 0);
+        fs::remove("Quorvale/by-copy");
+        CopyFile("source", "Quorvale/by-copy");
+        EXPECT_EQ(
+            test::AsPlayer([] { return ::access("Quorvale/by-copy", R_OK | W_OK) == 0 ? 0 : 1; }),
+            0);
+    }
+
+    CopyFile("source", "Quorvale/kept");
+    EXPECT_EQ(ReadFile("Quorvale/kept"), "new");
+    EXPECT_EQ(test::OwnershipOf("Quorvale/kept"), keptBefore);
+}
+
+// A game file of mode 0444 gives a backup that its owner may write, so the next Save replaces it.
+TEST_F(MetadataPosixTest, aReadOnlyGameFileMakesABackupThatTheNextSaveReplaces) {
+    fs::create_directory("Quorvale");
+    ASSERT_EQ(::chmod("Quorvale", 0777), 0);
+    const auto save = [] { return test::CopyFailure("uo.cfg", "Quorvale/character1uo.cfg"); };
+    for (const char* contents : {"first", "second"}) {
+        SCOPED_TRACE(contents);
+        fs::remove("uo.cfg");
+        WriteFile("uo.cfg", contents);
+        ASSERT_EQ(::chmod("uo.cfg", 0444), 0);
+        EXPECT_EQ(test::AsUnprivilegedUser(save), 0);
+        EXPECT_EQ(ReadFile("Quorvale/character1uo.cfg"), contents);
+    }
+    struct stat backup {};
+    ASSERT_EQ(::stat("Quorvale/character1uo.cfg", &backup), 0);
+    EXPECT_NE(backup.st_mode & S_IWUSR, 0U);
+}
+
+} // namespace
+} // namespace quorvale
