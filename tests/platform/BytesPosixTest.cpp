@@ -78,6 +78,36 @@ TEST_F(BytesPosixTest, aFileSystemWhoseWritesTakeNothingFailsTheCopyAsADeviceErr
     EXPECT_EQ(Snapshot("fuse"), (test::Files{{"uo.cfg", "old\n"}}));
 }
 
+// A file system that takes only a few bytes of each write and says so (a FUSE or network file
+// system under load may): every byte is written all the same, by the kernel's copy and by plain
+// writes (the kernel's copy refused by strace on a real run).
+TEST_F(BytesPosixTest, aFileSystemThatTakesPartOfEachWriteGetsEveryByte) {
+    test::FuseDisk disk("fuse", {"--writes", "short"});
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const std::string bytes = test::Bytes(100 * test::kKiB + 3, 6);
+    WriteFile("source", bytes);
+    std::vector<std::vector<std::string>> ways = {{"timeout", "120"}};
+    if (test::CannotInjectReason().empty()) {
+        std::vector<std::string> plainWrites = {"timeout", "120"};
+        for (const std::string& part :
+             test::Injecting({"copy_file_range:error=EXDEV", "sendfile:error=EINVAL"}))
+            plainWrites.push_back(part);
+        ways.push_back(plainWrites);
+    }
+    for (const std::vector<std::string>& way : ways) {
+        SCOPED_TRACE(way.size() > 2 ? "plain writes" : "the kernel's copy");
+        for (const char* destination : {"fuse/uo.cfg", "fuse/macros.txt"}) {
+            SCOPED_TRACE(destination);
+            EXPECT_EQ(test::RunFileServices(way, {"copy", "source", destination}).status, 0);
+            const std::string copied = ReadFile(destination);
+            EXPECT_EQ(copied.size(), bytes.size());
+            EXPECT_TRUE(copied == bytes) << "the bytes differ";
+        }
+    }
+    EXPECT_EQ(Snapshot("fuse").size(), 2U) << "no temporary file may be left";
+}
+
 // Writes that make no progress, and calls that are interrupted or told to try again every time,
 // by strace on a real run: each is tried a few times, then the copy is a failure. (The writes go
 // well again after the first 64, so that the tool can print its failure; the FUSE case above shows
