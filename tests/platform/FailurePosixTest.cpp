@@ -1,5 +1,7 @@
 // The failure numbers and words of POSIX system errors, and of a copy's failure from what is on
 // disk.
+#include "platform/FailurePosix.h"
+
 #include "platform/Failure.h"
 #include "platform/FileServices.h"
 #include "tests/support/FileServicesFixturesPosix.h"
@@ -49,6 +51,32 @@ private:
     std::string saved_;
     bool set_ = false;
 };
+
+// Each system error that a copy may meet, numbered and worded as the report gives it: a full
+// disk, an exceeded quota and the file-size limit alike, as the player has no more room in each.
+TEST_F(FailurePosixTest, systemErrorsAreNumberedAndWordedAsTheReportGivesThem) {
+    struct Case {
+        int error;
+        int number;
+        const char* description;
+    };
+    const Case cases[] = {
+        {ENOSPC, kDiskFull, "Disk full (No space left on device)"},
+        {EDQUOT, kDiskFull, "Disk full (Disk quota exceeded)"},
+        {EFBIG, kDiskFull, "Disk full (File too large)"},
+        {EACCES, kPermissionDenied, "Permission denied"},
+        {EPERM, kPermissionDenied, "Permission denied (Operation not permitted)"},
+        {EROFS, kPermissionDenied, "Permission denied (Read-only file system)"},
+        {ETXTBSY, kPermissionDenied, "Permission denied (Text file busy)"},
+        {EIO, kDeviceIoError, "Device I/O error (Input/output error)"},
+        {ENAMETOOLONG, kPathFileAccessError, "Path/File access error (File name too long)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(test::FailureOf([&] { RaiseError(c.error); }), c.number);
+        EXPECT_EQ(test::FailureDescriptionOf([&] { RaiseError(c.error); }), c.description);
+    }
+}
 
 TEST_F(FailurePosixTest, theSystemsWordingReadsTheSameInEveryLocale) {
     // A German locale in Latin-1 of its own, where the system words EINVAL with an "ü".
