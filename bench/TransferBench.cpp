@@ -1,7 +1,9 @@
-// A whole save of one slot against the plainest copy the system offers. In a fresh folder under
-// the current one it writes the four game files of slot 1, each SIZE MiB of random bytes, and
-// then, alternating, times the transfer (pauses left out) and a `cp` of the same four files into
-// another folder followed by `sync` of the copies. Prints the median of each in milliseconds.
+// A whole save of one slot against the least that a copy which survives a crash costs, and against
+// the plainest copy the system offers. In a fresh folder under the current one it writes the four
+// game files of slot 1, each SIZE MiB of random bytes, and then, in turn, times the transfer
+// (pauses left out); the floor: each file written to a new file beside its destination, flushed
+// and renamed over it, and the folder flushed once at the end; and a `cp` of the same four files
+// into another folder followed by `sync` of the copies. Prints the median of each in milliseconds.
 // Usage: transfer_bench SIZE_MIB RUNS
 
 #include "store/CharacterSlot.h"
@@ -11,13 +13,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -33,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 const quorvale::CharacterSlot kSlot(1);
 const char* const kCopyFolder = "copies";
+const char* const kFloorFolder = "floor";
 
 // The transfer alone: no pause, no window. It must never need to ask or tell anything here.
 class BenchSystem : public quorvale::PlatformSystem {
@@ -90,6 +97,34 @@ void CopyAndSync(const std::vector<std::string>& files) {
     Run(sync);
 }
 
+void Check(bool done, const char* what) {
+    if (!done)
+        throw std::runtime_error(std::string("the floor cannot ") + what);
+}
+
+// The least a copy that survives a crash costs: the bytes moved by the kernel into a new file,
+// which is flushed and renamed over the destination; the folder flushed once, after the last.
+void CopyFlushAndRename(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        const int source = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string destination = std::string(kFloorFolder) + "/" + file;
+        const std::string temporary = destination + ".new";
+        const int copy = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        Check(source >= 0 && copy >= 0, "open a file");
+        struct stat info {};
+        Check(::fstat(source, &info) == 0, "read a file's size");
+        for (off_t left = info.st_size; left > 0;) {
+            const ssize_t moved = ::sendfile(copy, source, nullptr, static_cast<size_t>(left));
+            Check(moved > 0, "move the bytes");
+            left -= moved;
+        }
+        Check(::fsync(copy) == 0 && ::close(copy) == 0 && ::close(source) == 0, "flush a file");
+        Check(::rename(temporary.c_str(), destination.c_str()) == 0, "rename a file");
+    }
+    const int folder = ::open(kFloorFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(folder >= 0 && ::fsync(folder) == 0 && ::close(folder) == 0, "flush the folder");
+}
+
 void Transfer() {
     BenchSystem system;
     BenchWindow window;
@@ -137,6 +172,7 @@ void Measure(std::size_t mebibytes, int runs) {
     fs::current_path(folder.path());
     fs::create_directory(quorvale::BackupFolder());
     fs::create_directory(kCopyFolder);
+    fs::create_directory(kFloorFolder);
     const std::vector<std::string> files = GameFiles();
     std::mt19937_64 random(mebibytes);
     for (const std::string& file : files)
@@ -144,14 +180,18 @@ void Measure(std::size_t mebibytes, int runs) {
 
     // The first of each puts the destinations in place, as they are for every later save.
     Transfer();
+    CopyFlushAndRename(files);
     CopyAndSync(files);
     std::vector<double> transfers;
+    std::vector<double> floors;
     std::vector<double> copies;
     for (int run = 0; run < runs; ++run) {
         transfers.push_back(Milliseconds(Transfer));
+        floors.push_back(Milliseconds([&] { CopyFlushAndRename(files); }));
         copies.push_back(Milliseconds([&] { CopyAndSync(files); }));
     }
-    std::printf("transfer_ms=%.2f cp_sync_ms=%.2f\n", Median(transfers), Median(copies));
+    std::printf("transfer_ms=%.2f floor_ms=%.2f cp_sync_ms=%.2f\n", Median(transfers),
+                Median(floors), Median(copies));
 }
 
 } // namespace

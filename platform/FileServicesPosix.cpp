@@ -38,8 +38,8 @@ void CopyFile(const std::string& source, const std::string& destination) {
     const Destination target = OpenDestination(destinationPath, sourcePath);
     const bool replacing = target.file.isOpen();
 
-    // Everything that can fail comes before the new file is put in place, the folder's opening for
-    // its flush too: a copy that is reported as failed has changed nothing.
+    // Everything that can fail comes before the new file is put in place, the folder's opening too,
+    // as its flush will open it: a copy that is reported as failed has changed nothing.
     const FileDescriptor folder =
         target.name.empty() ? FileDescriptor(-1) : OpenFolder(FolderOf(target.name));
     if (!folder.isOpen() && !replacing)
@@ -76,16 +76,18 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (::fsync(output) != 0)
         RaiseError(errno);
     if (renaming) {
-        if (temporary.placeAs(target.name.filename())) {
-            FlushEntries(folder);
+        if (temporary.placeAs(target.name.filename()))
             return;
-        }
         if (!replacing)
             RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
         // The rename was refused (another's file in a sticky folder, a file that is a mount
         // point), though the file itself may be written.
     }
     WriteInPlace(output, target.file.get());
+}
+
+void FlushFolder(const std::string& path) noexcept {
+    FlushEntries(OpenFolder(path));
 }
 
 void MakeFolder(const std::string& path) {

@@ -88,8 +88,10 @@ void CopyFile(const std::string& source, const std::string& destination) {
     }
 }
 
-// Windows offers no flush of a folder's entries; the new folder is as durable as the file system
-// makes it.
+// Windows offers no flush of a folder's entries; a rename or a new folder is as durable as the file
+// system makes it.
+void FlushFolder(const std::string& /*path*/) noexcept {}
+
 void MakeFolder(const std::string& path) {
     const std::wstring folder = FullPath(WidePath(path));
     if (::CreateDirectoryW(folder.c_str(), nullptr))

@@ -34,9 +34,9 @@ private:
 FileDescriptor OpenFolder(const std::filesystem::path& folder);
 
 // Flushes a folder's entries, so that a rename or a new entry in it survives a crash. It comes
-// after the change, which stands by then whatever the flush meets: so a failure here does not
-// make the change a failure. What it risks is that a crash soon after shows the folder as it was
-// before the change: the old file, whole, or no new folder.
-void FlushEntries(const FileDescriptor& folder);
+// after the change, which stands by then whatever the flush meets: so a failure here, a folder not
+// open among them, does not make the change a failure. What it risks is that a crash soon after
+// shows the folder as it was before the change: the old file, whole, or no new folder.
+void FlushEntries(const FileDescriptor& folder) noexcept;
 
 } // namespace quorvale

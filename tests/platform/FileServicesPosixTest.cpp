@@ -8,7 +8,9 @@
 #include "tests/support/TestFolder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -48,7 +50,7 @@ TEST_F(FileServicesPosixTest,
          {{"copy", "old"}, {"source", "new"}}},
         // The folder's flush, after it: the file is replaced, which is what is reported.
         {"fsync:error=EIO:when=2",
-         {"copy", "source", "copy"},
+         {"copy", "source", "copy", "flush", "."},
          0,
          {{"copy", "new"}, {"source", "new"}}},
         // A folder made stays made whatever the flush of its parent meets.
@@ -64,6 +66,55 @@ TEST_F(FileServicesPosixTest,
         EXPECT_EQ(test::RunFileServices(test::Injecting({c.injection}), c.action).status, c.number);
         EXPECT_EQ(Snapshot(), c.after);
     }
+}
+
+// The calls of a run of the file services that make a change durable, in order, as strace wrote
+// them into `log`: "make NAME", "flush a file", "rename to NAME" and "flush folder PATH", with the
+// folder's path relative to `top`.
+std::vector<std::string> DurabilitySteps(const fs::path& log, const fs::path& top) {
+    static const std::regex kMake(R"re(mkdir(?:at)?\((?:AT_FDCWD, )?"([^"]+)".*\) += 0)re");
+    static const std::regex kFlush(R"re(fsync\(\d+<([^>]*)>(?:\(deleted\))?\) += 0)re");
+    static const std::regex kRename(R"re(rename(?:at2?)?\(.*, "([^"]+)"(?:, \w+)?\) += 0)re");
+    std::vector<std::string> steps;
+    std::ifstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch found;
+        if (std::regex_search(line, found, kMake)) {
+            steps.push_back("make " + found[1].str());
+        } else if (std::regex_search(line, found, kFlush)) {
+            const fs::path flushed = found[1].str();
+            steps.push_back(fs::is_directory(flushed)
+                                ? "flush folder " + flushed.lexically_relative(top).string()
+                                : "flush a file");
+        } else if (std::regex_search(line, found, kRename)) {
+            steps.push_back("rename to " + found[1].str());
+        }
+    }
+    return steps;
+}
+
+// A copy survives a crash once its bytes are flushed, it is renamed over the destination and the
+// folder's entries are flushed after the rename, in that order; a folder made, once its parent is
+// flushed after it. A run of strace watches a real run.
+TEST_F(FileServicesPosixTest, eachCopyIsFlushedThenRenamedAndItsFolderIsFlushedAfterTheRename) {
+    if (const std::string why = test::CannotInjectReason(); !why.empty())
+        GTEST_SKIP() << why;
+    WriteFile("uo.cfg", "new");
+    WriteFile("macros.txt", "new");
+    const fs::path log = folder.path() / "calls";
+    const std::vector<std::string> watched =
+        test::Tracing("fsync,rename,renameat,renameat2,mkdir,mkdirat", log.string());
+
+    ASSERT_EQ(test::RunFileServices(watched, {"make", "Quorvale", "copy", "uo.cfg",
+                                              "Quorvale/character1uo.cfg", "copy", "macros.txt",
+                                              "Quorvale/character1macros.txt", "flush", "Quorvale"})
+                  .status,
+              0);
+
+    EXPECT_EQ(DurabilitySteps(log, fs::canonical(folder.path())),
+              (std::vector<std::string>{
+                  "make Quorvale", "flush folder .", "flush a file", "rename to character1uo.cfg",
+                  "flush a file", "rename to character1macros.txt", "flush folder Quorvale"}));
 }
 
 TEST_F(FileServicesPosixTest,
