@@ -1,7 +1,7 @@
 // The contract of the file services, which both systems keep: each case runs in the Linux and in
 // the Windows build, with sections for what each system does its own way. What only one system
-// can set up is tested beside the part of that system's services it reaches
-// (FileServicesPosixTest.cpp and the other *PosixTest.cpp files, FileServicesWindowsTest.cpp).
+// can set up is tested beside the part of that system's services that it reaches, in the test
+// named after that part (DestinationPosixTest.cpp, TemporaryFileWindowsTest.cpp and the like).
 #include "platform/FileServices.h"
 
 #include "platform/Failure.h"
