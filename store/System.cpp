@@ -1,7 +1,7 @@
 #include "store/System.h"
 
 #include "platform/FileServices.h"
-#include "store/TransferSlot.h"
+#include "platform/Pause.h"
 
 namespace quorvale {
 
