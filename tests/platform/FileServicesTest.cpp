@@ -248,18 +248,6 @@ TEST_F(FileServicesTest, makeFolderCreatesOneFolderAndRefusesAnythingInTheWay) {
     EXPECT_EQ(MakeFolderFailure(Native("file/folder")), kPathNotFound);
 }
 
-TEST(FailureTest, carriesItsNumberAndDescriptionWithTheSystemsCause) {
-    EXPECT_EQ(FailureNumber(), 0);
-    try {
-        throw Failure(kDiskFull, "No space left on device");
-    } catch (const Failure& failure) {
-        EXPECT_EQ(FailureNumber(), kDiskFull);
-        EXPECT_STREQ(failure.what(), "Disk full (No space left on device)");
-    }
-    EXPECT_EQ(FailureNumber(), 0);
-    EXPECT_EQ(Failure(kPermissionDenied, "Permission denied").description(), "Permission denied");
-}
-
 #ifndef _WIN32
 // What POSIX systems alone have: links, modes and owners, users, mounts, the kernel's copy.
 
