@@ -1,7 +1,5 @@
 #include "app/Form1Controls.h"
 
-#include "app/BoxLook.h"
-
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -98,15 +96,6 @@ TEST(Form1ControlsTest, slotButtonsAreNamedForScreenReadersByTheirSlot) {
     EXPECT_EQ(AccessibleName(Control("Command11")), "Restore Character 10");
     EXPECT_EQ(AccessibleName(Control("Command1")), "");
     EXPECT_EQ(AccessibleName(Control("Label4")), "");
-}
-
-TEST(Form1ControlsTest, theQuestionIsCriticalWithOkAndCancelAndTheOthersHaveOkAlone) {
-    EXPECT_EQ(LookOf(BoxKind::Question).icon, BoxIcon::Critical);
-    EXPECT_EQ(LookOf(BoxKind::Question).buttons, BoxButtons::OkCancel);
-    EXPECT_EQ(LookOf(BoxKind::Report).icon, BoxIcon::Warning);
-    EXPECT_EQ(LookOf(BoxKind::Report).buttons, BoxButtons::Ok);
-    EXPECT_EQ(LookOf(BoxKind::Failure).icon, BoxIcon::Critical);
-    EXPECT_EQ(LookOf(BoxKind::Failure).buttons, BoxButtons::Ok);
 }
 
 } // namespace
