@@ -19,22 +19,29 @@ std::size_t RowOfRole(ButtonRole role) {
                                     layout.begin());
 }
 
-// The controls that hold `control`, from the innermost out; none for a control on the window.
-std::vector<const ControlLayout*> ContainersOf(const ControlLayout& control) {
+// The row of the control of that name in `layout`.
+std::optional<std::size_t> RowIn(std::span<const ControlLayout> layout, std::string_view name) {
+    const auto row = std::ranges::find(layout, name, &ControlLayout::name);
+    if (row == layout.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(row - layout.begin());
+}
+
+// The controls of `layout` that hold `control`, from the innermost out; none for a control on the
+// window.
+std::vector<const ControlLayout*> ContainersOf(const ControlLayout& control,
+                                               std::span<const ControlLayout> layout) {
     std::vector<const ControlLayout*> containers;
-    for (auto row = RowOf(control.container); row; row = RowOf(containers.back()->container))
-        containers.push_back(&Form1Layout()[*row]);
+    for (auto row = RowIn(layout, control.container); row;
+         row = RowIn(layout, containers.back()->container))
+        containers.push_back(&layout[*row]);
     return containers;
 }
 
 } // namespace
 
 std::optional<std::size_t> RowOf(std::string_view name) {
-    const auto layout = Form1Layout();
-    const auto row = std::ranges::find(layout, name, &ControlLayout::name);
-    if (row == layout.end())
-        return std::nullopt;
-    return static_cast<std::size_t>(row - layout.begin());
+    return RowIn(Form1Layout(), name);
 }
 
 std::size_t DefaultButtonRow() {
@@ -56,7 +63,8 @@ std::vector<std::size_t> StackingOrder() {
     std::ranges::sort(rows, {}, [](std::size_t row) {
         const ControlLayout& control = Form1Layout()[row];
         const bool button = control.kind == ControlKind::Button;
-        const int depth = button ? 0 : static_cast<int>(ContainersOf(control).size());
+        const int depth =
+            button ? 0 : static_cast<int>(ContainersOf(control, Form1Layout()).size());
         return std::tuple(!button, -depth, control.tabIndex);
     });
     return rows;
@@ -68,9 +76,10 @@ PixelRect PlaceInContainer(const ControlLayout& control, int dpi) {
             PixelsFromTwips(place.width, dpi), PixelsFromTwips(place.height, dpi)};
 }
 
-PixelRect PlaceInWindow(const ControlLayout& control, int dpi) {
+PixelRect PlaceInWindow(const ControlLayout& control, int dpi,
+                        std::span<const ControlLayout> layout) {
     PixelRect place = PlaceInContainer(control, dpi);
-    for (const ControlLayout* container : ContainersOf(control)) {
+    for (const ControlLayout* container : ContainersOf(control, layout)) {
         place.left += PixelsFromTwips(container->place.left, dpi);
         place.top += PixelsFromTwips(container->place.top, dpi);
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,12 @@ std::vector<std::size_t> TabOrder();
 std::vector<std::size_t> StackingOrder();
 
 // The control's place and size in whole pixels at `dpi`, in its container's client area and in
-// the window's. A size that follows the text or the picture is the toolkit's to measure.
+// the window's, where each of its containers in `layout` stands at its own place in whole pixels,
+// as a toolkit places a child in its parent. A size that follows the text or the picture is the
+// toolkit's to measure.
 PixelRect PlaceInContainer(const ControlLayout& control, int dpi = kStandardDpi);
-PixelRect PlaceInWindow(const ControlLayout& control, int dpi = kStandardDpi);
+PixelRect PlaceInWindow(const ControlLayout& control, int dpi = kStandardDpi,
+                        std::span<const ControlLayout> layout = Form1Layout());
 
 // The name a screen reader gives the control: a slot button's caption alone does not tell the
 // twenty apart, so it is followed by its slot's caption ("Save Character 3"). Empty for every

@@ -2,7 +2,7 @@
 // The copy flushes the file and its folder to disk on every call; copy_file does neither.
 
 #include "platform/FileServices.h"
-#include "store/TransferSlot.h"
+#include "platform/Pause.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

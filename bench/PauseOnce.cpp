@@ -1,6 +1,6 @@
 // Runs one busy pause and nothing else, so that a profiler can count what the pause executes.
 
-#include "store/TransferSlot.h"
+#include "platform/Pause.h"
 
 int main() {
     quorvale::BusyPause();

@@ -1,7 +1,7 @@
 #include "store/System.h"
 
 #include "platform/FileServices.h"
-#include "store/TransferSlot.h"
+#include "platform/Pause.h"
 
 namespace quorvale {
 
@@ -11,6 +11,10 @@ void PlatformSystem::copyFile(const std::string& source, const std::string& dest
 
 void PlatformSystem::makeFolder(const std::string& path) {
     MakeFolder(path);
+}
+
+std::optional<FileTime> PlatformSystem::lastWritten(const std::string& path) {
+    return LastWritten(path);
 }
 
 void PlatformSystem::pause() {

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/FileTimes.h"
 #include "platform/Process.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quorvale {
 
-// What the program asks of the system: the file services, the pause between the steps of a
-// transfer, the start of the game and the end of the program. PlatformSystem carries each out; a
-// test replaces one to record it, fail it or slow it down.
+// What the program asks of the system: the file services, the times of files, the pause between
+// the steps of a transfer, the start of the game and the end of the program. PlatformSystem
+// carries each out; a test replaces one to record it, fail it or slow it down.
 class System {
 public:
     System() = default;
@@ -19,6 +21,9 @@ public:
 
     virtual void copyFile(const std::string& source, const std::string& destination) = 0;
     virtual void makeFolder(const std::string& path) = 0;
+    // When the file at `path` was last written, or nothing when there is no file there (or only a
+    // folder).
+    virtual std::optional<FileTime> lastWritten(const std::string& path) = 0;
     virtual void pause() = 0;
     // Starts `command` without waiting for it; gives the new process's id.
     virtual std::int64_t startProgram(const std::string& command, ShowMode show) = 0;
@@ -31,6 +36,7 @@ class PlatformSystem : public System {
 public:
     void copyFile(const std::string& source, const std::string& destination) override;
     void makeFolder(const std::string& path) override;
+    std::optional<FileTime> lastWritten(const std::string& path) override;
     void pause() override;
     std::int64_t startProgram(const std::string& command, ShowMode show) override;
     [[noreturn]] void endProgram() override;

@@ -14,10 +14,6 @@ inline constexpr const char* kMissingFolderPrompt =
     "The Quorvale Directory was not found in your UO directory, press OK to create it.";
 inline constexpr const char* kMissingFolderTitle = "Error Reading Disk";
 
-// Counts a local counter from 1 to 1,000,000 with nothing else to do: the pause after each step
-// of a transfer. It does not sleep or handle events, and no optimiser may drop the count.
-void BusyPause();
-
 // A copy of a transfer that was passed over: the game file it was for, and why.
 struct PassedOver {
     std::string gameFile;

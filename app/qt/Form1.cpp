@@ -120,6 +120,7 @@ QMessageBox::StandardButtons ButtonsOf(BoxButtons buttons) {
 
 Form1::Form1(MessageBoxes& boxes, System& system)
     : boxes_(boxes)
+    , system_(system)
     , clicks_(system, *this) {
     setObjectName("Form1");
     setWindowTitle(kProgramTitle);
@@ -171,8 +172,9 @@ QPushButton* Form1::makeButton(const ControlLayout& control, QWidget& container)
     // then goes with the focus from button to button, as Enter does.
     button->setDefault(control.role == ButtonRole::Default);
     if (const std::optional<CharacterSlot> slot = HintedSlot(control)) {
-        button->setHint(
-            [slot = *slot] { return QString::fromStdString(RestoreHint(slot, SystemDateTime)); });
+        button->setHint([this, slot = *slot] {
+            return QString::fromStdString(RestoreHint(slot, system_, SystemDateTime));
+        });
     }
     connect(button, &QPushButton::clicked, this, [this, &control] { clicks_.click(control); });
     return button;

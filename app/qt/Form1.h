@@ -42,6 +42,7 @@ private:
     void load();
 
     MessageBoxes& boxes_;
+    System& system_; // what the clicks copy through and the hints read the backups' times from
     FormClicks clicks_;
     std::vector<QWidget*> widgets_; // in table order, owned by the window
     QProgressBar* progressBar_ = nullptr;

@@ -102,32 +102,33 @@ int TextWidth(HWND control, HFONT font, const std::wstring& text) {
 }
 
 // What a control tells of its slot when the pointer rests on it and to a screen reader, read
-// from the disk each time it is asked; "" for a control that tells nothing.
-std::wstring HintOf(const ControlLayout& control) {
+// through `system` each time it is asked; "" for a control that tells nothing.
+std::wstring HintOf(const ControlLayout& control, System& system) {
     const std::optional<CharacterSlot> slot = HintedSlot(control);
-    return slot ? Widen(RestoreHint(*slot, SystemDateTime)) : std::wstring();
+    return slot ? Widen(RestoreHint(*slot, system, SystemDateTime)) : std::wstring();
 }
 
 // A slot button's client object for Active Accessibility: named with its slot, and described by
 // its hint. Zero, which leaves the system's own object, for any other control or object.
-LRESULT AccessibleObjectOf(HWND button, const ControlLayout& control, WPARAM wParam,
+LRESULT AccessibleObjectOf(HWND button, const ControlLayout& control, System& system, WPARAM wParam,
                            LPARAM lParam) {
     const std::string name = AccessibleName(control);
     if (static_cast<LONG>(lParam) != OBJID_CLIENT || name.empty())
         return 0;
-    return AnswerAccessibleObject(button, wParam,
-                                  {Widen(name), [&control] { return HintOf(control); }});
+    return AnswerAccessibleObject(
+        button, wParam, {Widen(name), [&control, &system] { return HintOf(control, system); }});
 }
 
 // A button that takes the focus otherwise than by Tab, by a click above all, becomes the default
 // button while it holds it, as one reached by Tab does, so that Enter clicks it. `row` is the
-// button's row in the table. Nothing leaves it: what fails leaves the button as the system has it.
+// button's row in the table, `system` the window's, which its hint reads through. Nothing leaves
+// it: what fails leaves the button as the system has it.
 LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR /*id*/, DWORD_PTR row) noexcept {
+                                 UINT_PTR row, DWORD_PTR system) noexcept {
     try {
         if (message == WM_GETOBJECT) {
-            if (const LRESULT object =
-                    AccessibleObjectOf(button, Form1Layout()[row], wParam, lParam))
+            if (const LRESULT object = AccessibleObjectOf(
+                    button, Form1Layout()[row], *reinterpret_cast<System*>(system), wParam, lParam))
                 return object;
         }
     } catch (...) {
@@ -179,6 +180,7 @@ Form1::Form1(MessageBoxes& boxes, System& system)
     , windowFont_(CreateDialogFont(dpi_))
     , boldFont_(CreateBoldFont(dpi_))
     , boxes_(boxes)
+    , system_(system)
     , clicks_(system, *this) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     registerClass(instance);
@@ -304,7 +306,7 @@ void Form1::tellHint(NMTTDISPINFOW& hint) const {
     if (found == controls_.end())
         return;
     const std::wstring text =
-        HintOf(Form1Layout()[static_cast<std::size_t>(found - controls_.begin())]);
+        HintOf(Form1Layout()[static_cast<std::size_t>(found - controls_.begin())], system_);
     ::lstrcpynW(hint.szText, text.c_str(), static_cast<int>(std::size(hint.szText)));
     hint.lpszText = hint.szText;
 }
@@ -329,7 +331,7 @@ HWND Form1::createControl(const ControlLayout& control, std::size_t row, HINSTAN
         ::SendMessageW(created, PBM_SETPOS, 0, 0);
     }
     if (control.kind == ControlKind::Button)
-        ::SetWindowSubclass(created, ButtonProcedure, 0, row);
+        ::SetWindowSubclass(created, ButtonProcedure, row, reinterpret_cast<DWORD_PTR>(&system_));
     if (control.kind == ControlKind::PictureBox) {
         // The icon's image for the size the twips of its place ask for at this DPI.
         picture_.reset(LoadProgramIcon(instance, pixels.width, 0));

@@ -78,6 +78,7 @@ private:
     std::vector<HWND> controls_; // in table order
     HWND hints_ = nullptr;       // the tooltips, owned by the window and destroyed with it
     MessageBoxes& boxes_;
+    System& system_; // what the clicks copy through and the hints read the backups' times from
     FormClicks clicks_;
 };
 

@@ -1,7 +1,5 @@
 #include "app/Form1Controls.h"
 
-#include "app/BoxLook.h"
-
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -93,20 +91,47 @@ TEST(Form1ControlsTest, placesArePixelsAtTheDpiThroughTheContainers) {
     }
 }
 
+// Form1's containers all stand at its corner, where a place in the window is the one in the
+// container: a table of its own, a button two containers deep, tells the two apart. Each
+// container stands at its own place in whole pixels, as a toolkit places a child in its parent:
+// lefts of 1520, 20 and 320 twips are 101, 1 and 21 pixels at 96 dpi, 123 in all, where their
+// 1860 twips together would be 124.
+TEST(Form1ControlsTest, placeInTheWindowAddsThePlaceOfEachContainerInPixels) {
+    const ControlLayout table[] = {
+        {.name = "Outer",
+         .kind = ControlKind::Frame,
+         .container = "Form1",
+         .place = {1520, 740, 4000, 2000},
+         .tabIndex = 0},
+        {.name = "Inner",
+         .kind = ControlKind::Frame,
+         .container = "Outer",
+         .place = {20, 20, 3000, 1500},
+         .tabIndex = 1},
+        {.name = "Button",
+         .kind = ControlKind::Button,
+         .container = "Inner",
+         .place = {320, 170, 735, 375},
+         .tabIndex = 2},
+    };
+    struct Case {
+        int dpi;
+        PixelRect inContainer;
+        PixelRect inWindow;
+    };
+    for (const Case& place : {Case{96, {21, 11, 49, 25}, {123, 61, 49, 25}},
+                              Case{144, {32, 17, 73, 37}, {186, 93, 73, 37}}}) {
+        SCOPED_TRACE(place.dpi);
+        EXPECT_EQ(PlaceInContainer(table[2], place.dpi), place.inContainer);
+        EXPECT_EQ(PlaceInWindow(table[2], place.dpi, table), place.inWindow);
+    }
+}
+
 TEST(Form1ControlsTest, slotButtonsAreNamedForScreenReadersByTheirSlot) {
     EXPECT_EQ(AccessibleName(Control("Command14")), "Save Character 3");
     EXPECT_EQ(AccessibleName(Control("Command11")), "Restore Character 10");
     EXPECT_EQ(AccessibleName(Control("Command1")), "");
     EXPECT_EQ(AccessibleName(Control("Label4")), "");
-}
-
-TEST(Form1ControlsTest, theQuestionIsCriticalWithOkAndCancelAndTheOthersHaveOkAlone) {
-    EXPECT_EQ(LookOf(BoxKind::Question).icon, BoxIcon::Critical);
-    EXPECT_EQ(LookOf(BoxKind::Question).buttons, BoxButtons::OkCancel);
-    EXPECT_EQ(LookOf(BoxKind::Report).icon, BoxIcon::Warning);
-    EXPECT_EQ(LookOf(BoxKind::Report).buttons, BoxButtons::Ok);
-    EXPECT_EQ(LookOf(BoxKind::Failure).icon, BoxIcon::Critical);
-    EXPECT_EQ(LookOf(BoxKind::Failure).buttons, BoxButtons::Ok);
 }
 
 } // namespace

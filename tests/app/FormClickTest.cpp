@@ -6,14 +6,13 @@
 #include "tests/support/Recording.h"
 #include "tests/support/TestFolder.h"
 
-#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace quorvale {
 namespace {
 
-namespace fs = std::filesystem;
 using test::Events;
 using test::Snapshot;
 
@@ -40,13 +39,15 @@ const ControlLayout& Control(const char* name) {
     return Form1Layout()[RowOf(name).value()];
 }
 
-// The real system but for starting the game, which gives a failure of no known kind.
+// The real system but for starting the game, which throws what the test chooses.
 class BrokenStart : public test::RecordingSystem {
 public:
     using RecordingSystem::RecordingSystem;
     std::int64_t startProgram(const std::string& /*command*/, ShowMode /*show*/) override {
-        throw std::runtime_error("no process slots left");
+        thrower();
+        return 0;
     }
+    std::function<void()> thrower;
 };
 
 // The real system, unrecorded.
@@ -122,40 +123,6 @@ TEST(FormClickTest, eachSlotButtonTransfersItsOwnSlotInItsOwnDirection) {
     }
 }
 
-TEST(FormClickTest, missingBackupFolderOkCreatesItAndTheSaveGoesOn) {
-    Clicks<> window;
-    const auto gameFiles = test::WriteGameFiles();
-
-    window.click("Command14");
-
-    Events expected = Transfer(3, TransferDirection::Save);
-    expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
-    EXPECT_EQ(window.events(), expected);
-    ASSERT_EQ(window.window.boxes.size(), 1U);
-    const Box& question = window.window.boxes[0];
-    EXPECT_EQ(question.kind, BoxKind::Question);
-    EXPECT_EQ(question.title, "Error Reading Disk");
-    EXPECT_EQ(question.text,
-              "The Quorvale Directory was not found in your UO directory, press OK to create it.");
-    std::map<std::string, std::string> backups;
-    for (const SlotFile& file : test::FilesOf(3))
-        backups[file.backupName] = gameFiles.at(file.gameFile);
-    EXPECT_EQ(test::Backups(), backups);
-}
-
-TEST(FormClickTest, missingBackupFolderCancelEndsTheProgramAndMakesNothing) {
-    Clicks<> window;
-    test::WriteGameFiles();
-    const auto before = Snapshot();
-    window.window.answers = {Answer::Cancel};
-
-    window.click("Command12");
-
-    EXPECT_EQ(window.events(),
-              (Events{"bar 0", Transfer(1, TransferDirection::Save)[1], "ask", "end"}));
-    EXPECT_EQ(Snapshot(), before);
-}
-
 // A file in the way of the backup folder: after OK the folder cannot be made. The failure is
 // told, the bar is back at 0, and the next click is taken.
 TEST(FormClickTest, backupFolderThatCannotBeMadeIsToldAndTheNextClickIsTaken) {
@@ -176,24 +143,6 @@ TEST(FormClickTest, backupFolderThatCannotBeMadeIsToldAndTheNextClickIsTaken) {
     // The system's own wording of why follows in brackets.
     EXPECT_TRUE(failure.text.starts_with("Failure 75: Path/File access error (")) << failure.text;
     EXPECT_EQ(Snapshot(), before);
-}
-
-TEST(FormClickTest, restoreOfASlotNeverSavedReportsEveryFileInABoxTitledQuorvale) {
-    Clicks<> window;
-    const auto gameFiles = test::WriteGameFiles();
-    fs::create_directory(BackupFolder());
-
-    window.click("Command4");
-
-    Events expected = Transfer(1, TransferDirection::Restore);
-    expected.emplace_back("report");
-    EXPECT_EQ(window.events(), expected);
-    const Box& report = window.window.boxes.at(0);
-    EXPECT_EQ(report.kind, BoxKind::Report);
-    EXPECT_EQ(report.title, "Quorvale");
-    EXPECT_TRUE(report.text.starts_with("Some files of Character 1 were not restored"))
-        << report.text;
-    EXPECT_EQ(test::GameFolderFiles(), gameFiles);
 }
 
 TEST(FormClickTest, runPressedTwiceStartsTheGameTwiceAndTouchesNothingElse) {
@@ -217,13 +166,28 @@ TEST(FormClickTest, runWithNoGameInTheFolderTellsFileNotFound) {
     EXPECT_EQ(window.window.boxes.at(0).text, "Failure 53: File not found");
 }
 
-TEST(FormClickTest, failureOfNoKnownKindIsToldWithItsText) {
-    Clicks<BrokenStart> window;
+// What is no numbered failure is told too: with its text when it has one.
+TEST(FormClickTest, failureOfNoKnownKindIsToldWithItsTextIfAny) {
+    struct Case {
+        std::function<void()> thrower;
+        const char* told;
+    };
+    const Case cases[] = {
+        {[] { throw std::runtime_error("no process slots left"); },
+         "Unexpected failure: no process slots left"},
+        {[] { throw 7; }, "Unexpected failure of an unknown kind"},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.told);
+        Clicks<BrokenStart> window;
+        window.system.thrower = failure.thrower;
 
-    window.click("Command1");
+        window.click("Command1");
 
-    EXPECT_EQ(window.window.boxes.at(0).kind, BoxKind::Failure);
-    EXPECT_EQ(window.window.boxes.at(0).text, "Unexpected failure: no process slots left");
+        EXPECT_EQ(window.events(), Events{"failure"});
+        EXPECT_EQ(window.window.boxes.at(0).kind, BoxKind::Failure);
+        EXPECT_EQ(window.window.boxes.at(0).text, failure.told);
+    }
 }
 
 TEST(FormClickTest, exitEndsTheProgramAtOnce) {

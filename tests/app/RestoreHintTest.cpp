@@ -1,6 +1,8 @@
 #include "app/RestoreHint.h"
 
 #include "app/Form1Layout.h"
+#include "tests/support/GameFolder.h"
+#include "tests/support/Recording.h"
 #include "tests/support/TestFolder.h"
 
 #include <algorithm>
@@ -34,23 +36,34 @@ void WriteBackup(int slot, const std::string& gameFile, long long seconds) {
 
 TEST(RestoreHintTest, aSlotWithNoBackupHasNoneYet) {
     const test::TestFolder folder;
-    EXPECT_EQ(RestoreHint(CharacterSlot(3), Seconds), "No backup yet");
+    test::RecordingSystem system;
+    EXPECT_EQ(RestoreHint(CharacterSlot(3), system, Seconds), "No backup yet");
     fs::create_directory(BackupFolder());
     WriteBackup(8, "desktop.uo3", 1'700'000'000);
     fs::create_directory(BackupName(CharacterSlot(3), "uo.cfg"));
-    EXPECT_EQ(RestoreHint(CharacterSlot(3), Seconds), "No backup yet");
+    EXPECT_EQ(RestoreHint(CharacterSlot(3), system, Seconds), "No backup yet");
 }
 
-// Any subset of the four may be there, each from a save of its own: the latest one tells.
+// Any subset of the four may be there, each from a save of its own: the latest one tells. The
+// times are read through the system, of the slot's own four backups and of nothing else.
 TEST(RestoreHintTest, aSlotIsSavedWhenItsLatestBackupWasWritten) {
     const test::TestFolder folder;
+    test::WriteGameFiles();
     fs::create_directory(BackupFolder());
     WriteBackup(3, "uo.cfg", 1'700'000'000);
     WriteBackup(3, "desktop.uo3", 1'800'000'000);
     WriteBackup(3, "skillgrp.mul", 1'750'000'000);
     WriteBackup(4, "uo.cfg", 1'900'000'000);
+    test::RecordingSystem system;
 
-    EXPECT_EQ(RestoreHint(CharacterSlot(3), Seconds), "Saved 1800000000");
+    EXPECT_EQ(RestoreHint(CharacterSlot(3), system, Seconds), "Saved 1800000000");
+
+    std::vector<std::string> backups;
+    for (const SlotFile& file : test::FilesOf(3))
+        backups.push_back(file.backupName);
+    std::ranges::sort(backups);
+    std::ranges::sort(system.timesRead);
+    EXPECT_EQ(system.timesRead, backups);
 }
 
 // Each of the ten Restore buttons tells its own slot's hint, and no other control tells one.

@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(TooltipAfterRest(window, kRestore10), QString("No backup yet"));
         fs::create_directory(BackupFolder());
         window.control<QPushButton>("Command21").click();
-        const std::optional<FileTime> saved = LastSaved(CharacterSlot(10));
+        const std::optional<FileTime> saved = LastSaved(CharacterSlot(10), *window.system);
         QVERIFY(saved.has_value());
         const auto since1970 =
             std::chrono::duration_cast<std::chrono::milliseconds>(saved->time_since_epoch());
@@ -98,7 +98,10 @@ private slots:
 
         const QDateTime saved(QDate(2025, 1, 2), QTime(3, 4));
         WriteBackups(3, saved);
+        window.recording().timesRead.clear();
         QCOMPARE(Description(restore), Saved(saved));
+        // Read through the system the window was given, not around it.
+        QVERIFY(!window.recording().timesRead.empty());
         QVERIFY(!QToolTip::isVisible());
 
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -60,8 +60,9 @@ public:
     Transfers() {
         window.whileShown = [this](const Box& box) {
             if (box.kind == BoxKind::Question) {
-                EXPECT_EQ(box.text, kMissingFolderPrompt);
-                EXPECT_EQ(box.title, kMissingFolderTitle);
+                EXPECT_EQ(box.text, "The Quorvale Directory was not found in your UO directory, "
+                                    "press OK to create it.");
+                EXPECT_EQ(box.title, "Error Reading Disk");
                 whileAsking();
             } else {
                 EXPECT_EQ(box.kind, BoxKind::Report);
@@ -121,7 +122,8 @@ TEST_F(TransferSlotTest, saveWithoutBackupFolderAsksOnceAndOnOkCreatesItAndCopie
     auto expected = UninterruptedTransfer(Copies(1, "desktop.uo1", TransferDirection::Save));
     expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
     EXPECT_EQ(transfers->events(), expected);
-    EXPECT_EQ(ReadFile(Backup(1, "skillgrp.mul")), ReadFile("skillgrp.mul"));
+    for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo1", "skillgrp.mul"})
+        EXPECT_EQ(ReadFile(Backup(1, file)), ReadFile(file));
     EXPECT_TRUE(window.reports().empty());
 }
 
@@ -170,6 +172,12 @@ TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFou
     auto expected = UninterruptedTransfer(Copies(10, "desktop.uo5", TransferDirection::Restore));
     expected.emplace_back("report");
     EXPECT_EQ(transfers->events(), expected);
+    EXPECT_EQ(window.reports().at(0), "Some files of Character 10 were not restored from their "
+                                      "backups:\n\n"
+                                      "\"uo.cfg\": File not found\n"
+                                      "\"macros.txt\": File not found\n"
+                                      "\"desktop.uo5\": File not found\n"
+                                      "\"skillgrp.mul\": File not found");
     EXPECT_EQ(Snapshot(), before);
 }
 

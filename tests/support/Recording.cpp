@@ -45,6 +45,11 @@ void RecordingSystem::makeFolder(const std::string& path) {
     PlatformSystem::makeFolder(path);
 }
 
+std::optional<FileTime> RecordingSystem::lastWritten(const std::string& path) {
+    timesRead.push_back(path);
+    return PlatformSystem::lastWritten(path);
+}
+
 void RecordingSystem::pause() {
     log_.add("pause");
     if (pauses)

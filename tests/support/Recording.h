@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ private:
     bool ended_ = false;
 };
 
-// The system with every call written down. The copies and the folder are real, unless a copy from
-// a source chosen beforehand fails with its chosen number or `copies` is off; the game is never
-// started and the program never ended: ending throws ProgramEnded.
+// The system with every call written down. The copies, the folder and the times of files are
+// real, unless a copy from a source chosen beforehand fails with its chosen number or `copies` is
+// off; the game is never started and the program never ended: ending throws ProgramEnded.
 class RecordingSystem : public PlatformSystem {
 public:
     RecordingSystem();
@@ -40,6 +41,9 @@ public:
     std::map<std::string, int> failingSources;
     bool copies = true;
     bool pauses = true;
+    // The paths whose times were read, in order: kept apart from the log, since a window reads a
+    // hint whenever it is about to show it, which no click orders.
+    std::vector<std::string> timesRead;
 
     const Events& events() const { return log_.events(); }
     // Only the starts of the game and the end of the program.
@@ -47,6 +51,7 @@ public:
 
     void copyFile(const std::string& source, const std::string& destination) override;
     void makeFolder(const std::string& path) override;
+    std::optional<FileTime> lastWritten(const std::string& path) override;
     void pause() override;
     std::int64_t startProgram(const std::string& command, ShowMode show) override;
     [[noreturn]] void endProgram() override;

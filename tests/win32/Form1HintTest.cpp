@@ -186,8 +186,11 @@ TEST(Form1HintTest, aRestoreButtonsHintIsReadWhenShown) {
 
     window.click(ButtonOf(2, "Save").c_str());
 
+    window.recording().timesRead.clear();
     const std::wstring told = ReadAccessibly(restore).description;
     EXPECT_TRUE(told.starts_with(L"Saved ")) << Narrow(told);
+    // Read through the system the window was given, not around it.
+    EXPECT_FALSE(window.recording().timesRead.empty());
     EXPECT_EQ(TooltipShownFor(window, restore), told);
 }
 

@@ -1,6 +1,6 @@
 // Quorvale with every pause of a transfer lengthened to two seconds, or to the milliseconds given
-// on its command line, so that a screenshot can catch the window in mid-transfer. Built with the
-// tests only, never shipped.
+// on its command line, so that a transfer can be watched from X and a screenshot can catch the
+// window in mid-transfer. A program of the tests, never shipped.
 #include "app/win32/Form1.h"
 #include "store/System.h"
 
