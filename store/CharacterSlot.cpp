@@ -35,6 +35,10 @@ std::string BackupFolder() {
     return "Quorvale";
 }
 
+std::string DestinationFolder(TransferDirection direction) {
+    return direction == TransferDirection::Save ? BackupFolder() : ".";
+}
+
 std::string BackupName(CharacterSlot slot, const std::string& gameFile) {
     return BackupFolder() + kPathSeparator + "character" + std::to_string(slot.number()) + gameFile;
 }

@@ -69,6 +69,10 @@ inline constexpr char kPathSeparator = '/';
 // The backup folder "Quorvale", directly under the current directory.
 std::string BackupFolder();
 
+// The folder that the copies of a transfer in `direction` land in: the backup folder for Save,
+// the current directory, which holds the game files, for Restore.
+std::string DestinationFolder(TransferDirection direction);
+
 // "Quorvale", the separator, "character", the slot number and the game file's name.
 std::string BackupName(CharacterSlot slot, const std::string& gameFile);
 

@@ -13,6 +13,10 @@ void PlatformSystem::makeFolder(const std::string& path) {
     MakeFolder(path);
 }
 
+void PlatformSystem::flushFolder(const std::string& path) {
+    FlushFolder(path);
+}
+
 std::optional<FileTime> PlatformSystem::lastWritten(const std::string& path) {
     return LastWritten(path);
 }

@@ -21,6 +21,8 @@ public:
 
     virtual void copyFile(const std::string& source, const std::string& destination) = 0;
     virtual void makeFolder(const std::string& path) = 0;
+    // Flushes the entries of the folder `path` after copies into it; never fails.
+    virtual void flushFolder(const std::string& path) = 0;
     // When the file at `path` was last written, or nothing when there is no file there (or only a
     // folder).
     virtual std::optional<FileTime> lastWritten(const std::string& path) = 0;
@@ -36,6 +38,7 @@ class PlatformSystem : public System {
 public:
     void copyFile(const std::string& source, const std::string& destination) override;
     void makeFolder(const std::string& path) override;
+    void flushFolder(const std::string& path) override;
     std::optional<FileTime> lastWritten(const std::string& path) override;
     void pause() override;
     std::int64_t startProgram(const std::string& command, ShowMode show) override;

@@ -62,23 +62,34 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, System& syste
     const SlotFileSet files(slot);
     const auto pairs = CopyPairs(files, direction);
     std::vector<PassedOver> passedOver;
+    // A copy's rename survives a crash once its folder is flushed, which is done once for all of
+    // them, after the last.
+    bool copied = false;
+    const auto flushCopies = [&] {
+        if (copied)
+            system.flushFolder(DestinationFolder(direction));
+    };
 
     window.showProgress(0);
     try {
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             if (std::optional<std::string> reason = AttemptCopy(pairs[k], system, window))
                 passedOver.push_back({files.files()[k].gameFile, std::move(*reason)});
+            else
+                copied = true;
             window.showProgress(kStep * static_cast<float>(k + 1));
             system.pause();
         }
     } catch (Failure& failure) {
         // The failure leaves the transfer with the bar back at 0, so that nothing shows a
         // transfer still under way, and tells the copies passed over before it as well.
+        flushCopies();
         window.showProgress(0);
         if (!passedOver.empty())
             failure.addParagraph(PassedOverReport(slot, direction, passedOver));
         throw;
     }
+    flushCopies();
     window.showProgress(0);
 
     if (!passedOver.empty())

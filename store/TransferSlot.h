@@ -26,7 +26,8 @@ std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
                              const std::vector<PassedOver>& passedOver);
 
 // Saves or restores the four files of `slot`: each copy in transfer order, the bar stepping
-// through 25, 50, 75 and 100 with a pause after each, then back to 0. A copy that finds no backup
+// through 25, 50, 75 and 100 with a pause after each, then back to 0. The folder that the copies
+// land in is flushed once, after the last of them, when any was made. A copy that finds no backup
 // folder asks to create it: OK creates it and tries the copy again, any other answer ends the
 // program. Every other failed copy is passed over and named in one report at the end. A failure
 // to create the folder leaves the transfer with the bar back at 0, unless the copy tried again

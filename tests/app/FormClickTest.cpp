@@ -20,7 +20,8 @@ std::string Copy(const std::string& source, const std::string& destination) {
     return "copy " + source + " > " + destination;
 }
 
-// A whole transfer of `slot` in `direction` with nothing asked: each copy, its step and its pause.
+// A whole transfer of `slot` in `direction` with nothing asked: each copy, its step and its pause,
+// and the flush of the folder the copies landed in.
 Events Transfer(int slot, TransferDirection direction) {
     Events events = {"bar 0"};
     int step = 0;
@@ -31,6 +32,7 @@ Events Transfer(int slot, TransferDirection direction) {
         events.push_back("bar " + std::to_string(step += 25));
         events.emplace_back("pause");
     }
+    events.push_back("flush " + DestinationFolder(direction));
     events.emplace_back("bar 0");
     return events;
 }

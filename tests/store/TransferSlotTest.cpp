@@ -31,14 +31,17 @@ std::string Copy(const std::string& source, const std::string& destination) {
     return "copy " + source + " > " + destination;
 }
 
-// The calls of a transfer in which nothing asks a question: each copy, its step and its pause.
-Events UninterruptedTransfer(const std::vector<std::string>& copies) {
+// The calls of a transfer in which nothing asks a question: each copy, its step and its pause, and
+// the flush of the folder `flushed` after the last copy, unless none was made ("").
+Events UninterruptedTransfer(const std::vector<std::string>& copies, const std::string& flushed) {
     Events events = {"bar 0"};
     for (std::size_t k = 0; k < copies.size(); ++k) {
         events.push_back(copies[k]);
         events.push_back("bar " + std::to_string(25 * (k + 1)));
         events.emplace_back("pause");
     }
+    if (!flushed.empty())
+        events.push_back("flush " + flushed);
     events.emplace_back("bar 0");
     return events;
 }
@@ -106,7 +109,7 @@ TEST_F(TransferSlotTest, saveWithEverythingPresentCopiesFourFilesInOrderAndSaysN
     transfer(4, TransferDirection::Save);
 
     EXPECT_EQ(transfers->events(),
-              UninterruptedTransfer(Copies(4, "desktop.uo4", TransferDirection::Save)));
+              UninterruptedTransfer(Copies(4, "desktop.uo4", TransferDirection::Save), "Quorvale"));
     auto expected = game;
     for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo4", "skillgrp.mul"})
         expected["Quorvale/character4" + file] = game.at(file);
@@ -119,7 +122,8 @@ TEST_F(TransferSlotTest, saveWithoutBackupFolderAsksOnceAndOnOkCreatesItAndCopie
 
     transfer(1, TransferDirection::Save);
 
-    auto expected = UninterruptedTransfer(Copies(1, "desktop.uo1", TransferDirection::Save));
+    auto expected =
+        UninterruptedTransfer(Copies(1, "desktop.uo1", TransferDirection::Save), "Quorvale");
     expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
     EXPECT_EQ(transfers->events(), expected);
     for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo1", "skillgrp.mul"})
@@ -147,7 +151,7 @@ TEST_F(TransferSlotTest, restoreWithoutBackupFolderCreatesItThenPassesOverEveryM
 
     transfer(3, TransferDirection::Restore);
 
-    auto expected = UninterruptedTransfer(Copies(3, "desktop.uo3", TransferDirection::Restore));
+    auto expected = UninterruptedTransfer(Copies(3, "desktop.uo3", TransferDirection::Restore), "");
     expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
     expected.emplace_back("report");
     EXPECT_EQ(transfers->events(), expected);
@@ -169,7 +173,8 @@ TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFou
 
     transfer(10, TransferDirection::Restore);
 
-    auto expected = UninterruptedTransfer(Copies(10, "desktop.uo5", TransferDirection::Restore));
+    auto expected =
+        UninterruptedTransfer(Copies(10, "desktop.uo5", TransferDirection::Restore), "");
     expected.emplace_back("report");
     EXPECT_EQ(transfers->events(), expected);
     EXPECT_EQ(window.reports().at(0), "Some files of Character 10 were not restored from their "
@@ -192,7 +197,8 @@ TEST_F(TransferSlotTest, saveWithOneGameFileMissingKeepsItsEarlierBackupAndNames
 
     transfer(5, TransferDirection::Save);
 
-    auto expected = UninterruptedTransfer(Copies(5, "desktop.uo5", TransferDirection::Save));
+    auto expected =
+        UninterruptedTransfer(Copies(5, "desktop.uo5", TransferDirection::Save), "Quorvale");
     expected.emplace_back("report");
     EXPECT_EQ(transfers->events(), expected);
     EXPECT_EQ(window.reports().back(), "Some files of Character 5 were not saved:\n\n"
@@ -213,7 +219,7 @@ TEST_F(TransferSlotTest, failureOnEveryCopyIsPassedOverAndEachIsNamedWithItsReas
 
     transfer(7, TransferDirection::Save);
 
-    auto expected = UninterruptedTransfer(Copies(7, "desktop.uo2", TransferDirection::Save));
+    auto expected = UninterruptedTransfer(Copies(7, "desktop.uo2", TransferDirection::Save), "");
     expected.emplace_back("report");
     EXPECT_EQ(transfers->events(), expected);
     EXPECT_EQ(window.reports().at(0), "Some files of Character 7 were not saved:\n\n"
@@ -279,7 +285,8 @@ TEST_F(TransferSlotTest, aFolderMadeMeanwhileByAnotherCopyOfTheProgramIsAFolderM
 
     transfer(2, TransferDirection::Save);
 
-    auto expected = UninterruptedTransfer(Copies(2, "desktop.uo2", TransferDirection::Save));
+    auto expected =
+        UninterruptedTransfer(Copies(2, "desktop.uo2", TransferDirection::Save), "Quorvale");
     expected.insert(expected.begin() + 2, {"ask", "make Quorvale", expected[1]});
     EXPECT_EQ(transfers->events(), expected);
     EXPECT_TRUE(window.reports().empty());

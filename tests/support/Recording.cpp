@@ -45,6 +45,11 @@ void RecordingSystem::makeFolder(const std::string& path) {
     PlatformSystem::makeFolder(path);
 }
 
+void RecordingSystem::flushFolder(const std::string& path) {
+    log_.add("flush " + path);
+    PlatformSystem::flushFolder(path);
+}
+
 std::optional<FileTime> RecordingSystem::lastWritten(const std::string& path) {
     timesRead.push_back(path);
     return PlatformSystem::lastWritten(path);

@@ -15,9 +15,9 @@ namespace quorvale::test {
 using Events = std::vector<std::string>;
 
 // The calls across the seam between the program and its window, in order, as "copy uo.cfg >
-// Quorvale/character1uo.cfg", "make Quorvale", "pause", "start uo.exe no-activate", "end", "bar
-// 25", "ask", "report" and "failure". Once the program has ended nothing more is written down:
-// the real program would be gone.
+// Quorvale/character1uo.cfg", "make Quorvale", "flush Quorvale", "pause", "start uo.exe
+// no-activate", "end", "bar 25", "ask", "report" and "failure". Once the program has ended nothing
+// more is written down: the real program would be gone.
 class Log {
 public:
     void add(std::string event);
@@ -51,6 +51,7 @@ public:
 
     void copyFile(const std::string& source, const std::string& destination) override;
     void makeFolder(const std::string& path) override;
+    void flushFolder(const std::string& path) override;
     std::optional<FileTime> lastWritten(const std::string& path) override;
     void pause() override;
     std::int64_t startProgram(const std::string& command, ShowMode show) override;
