@@ -1,13 +1,17 @@
-# Cross-compiles for 32-bit Windows with Debian's mingw-w64 toolchain (the posix-threads variant)
-# and runs what it builds under wine's 32-bit loader: try_run checks and the tests' CTest commands
-# alike. The program is 32-bit like the game it serves, so that Windows gives it the game's view
-# of the game folder (see app/win32/Quorvale.manifest).
+# Cross-compiles for 32-bit Windows with Debian's mingw-w64 toolchain and runs what it builds under
+# wine's 32-bit loader: try_run checks and the tests' CTest commands alike. The program is 32-bit
+# like the game it serves, so that Windows gives it the game's view of the game folder (see
+# app/win32/Quorvale.manifest).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(QUORVALE_MINGW_TRIPLET i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUORVALE_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUORVALE_MINGW_TRIPLET}-g++-posix)
+# The variant whose C++ runtime uses Win32 threads itself. The posix variant builds its runtime
+# on winpthread, which then comes into every program, one that makes no thread too: the runtime
+# locks the first use of static variables and the exceptions' emergency memory with it. This one
+# lacks std::thread and std::mutex, which nothing here uses.
+set(CMAKE_C_COMPILER ${QUORVALE_MINGW_TRIPLET}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${QUORVALE_MINGW_TRIPLET}-g++-win32)
 set(CMAKE_RC_COMPILER ${QUORVALE_MINGW_TRIPLET}-windres)
 
 # Libraries and headers come from the cross toolchain only, programs from the build machine.
