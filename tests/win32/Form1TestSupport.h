@@ -63,6 +63,16 @@ struct WindowUnderTest {
     std::unique_ptr<Form1> form;
 };
 
+// What an assistive program reads of a control through Active Accessibility: the control's client
+// object, asked for its own role (ROLE_SYSTEM_...), name, description and value.
+struct ReadAloud {
+    long role;
+    std::wstring name;
+    std::wstring description;
+    std::wstring value;
+};
+ReadAloud ReadAccessibly(HWND control);
+
 // The designer name of the control with the focus, or "" for none of the window's controls.
 std::string FocusName(const Form1& form);
 
