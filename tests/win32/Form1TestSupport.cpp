@@ -58,14 +58,15 @@ void WindowUnderTest::processMessages() const {
     }
 }
 
-void WindowUnderTest::pressKey(WORD key, const std::vector<BYTE>& held) const {
+void WindowUnderTest::pressKey(WORD key, const std::vector<BYTE>& held, bool keypad) const {
     BYTE state[256] = {};
     for (BYTE down : held)
         state[down] = 0x80;
     ::SetKeyboardState(state);
     const bool alt = state[VK_MENU] != 0;
     const auto scanCode = static_cast<LPARAM>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    const LPARAM pressed = 1 | scanCode << 16 | (alt ? LPARAM{1} << 29 : 0);
+    const LPARAM pressed =
+        1 | scanCode << 16 | (keypad ? LPARAM{KF_EXTENDED} << 16 : 0) | (alt ? LPARAM{1} << 29 : 0);
     const auto post = [&](UINT message, LPARAM details) {
         const HWND focus = ::GetFocus();
         ::PostMessageW(focus != nullptr ? focus : form->handle(), message, key, details);

@@ -51,8 +51,10 @@ struct WindowUnderTest {
     // and notes whether the program was asked to quit.
     void processMessages() const;
     // Presses and releases `key` with the keys `held` (VK_SHIFT, VK_MENU) down: the messages go to
-    // the control with the focus and through the dialog manager, as the keyboard's would.
-    void pressKey(WORD key, const std::vector<BYTE>& held = {}) const;
+    // the control with the focus and through the dialog manager, as the keyboard's would. With
+    // `keypad`, the key of that code on the keypad: its Enter is Return, flagged as an extended
+    // key.
+    void pressKey(WORD key, const std::vector<BYTE>& held = {}, bool keypad = false) const;
     // Clicks the button as a mouse click would.
     void click(const char* button) const;
 
