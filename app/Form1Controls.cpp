@@ -1,6 +1,8 @@
 #include "app/Form1Controls.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <numeric>
 #include <tuple>
 
@@ -17,6 +19,14 @@ std::size_t RowOfRole(ButtonRole role) {
     const auto layout = Form1Layout();
     return static_cast<std::size_t>(std::ranges::find(layout, role, &ControlLayout::role) -
                                     layout.begin());
+}
+
+std::vector<std::size_t> RowsIn(std::string_view container) {
+    std::vector<std::size_t> rows;
+    std::ranges::copy_if(AllRows(), std::back_inserter(rows), [container](std::size_t row) {
+        return std::string_view(Form1Layout()[row].container) == container;
+    });
+    return rows;
 }
 
 // The row of the control of that name in `layout`.
@@ -87,9 +97,50 @@ PixelRect PlaceInWindow(const ControlLayout& control, int dpi,
 }
 
 std::string AccessibleName(const ControlLayout& control) {
+    if (control.kind == ControlKind::ProgressBar)
+        return std::string_view(control.caption).empty() ? "Progress" : control.caption;
     if (control.click != Click::TransferSlot)
         return {};
     return std::string(control.caption) + ' ' + CharacterSlot(control.slot).caption();
+}
+
+AccessibleRole AccessibleRoleOf(const ControlLayout& control) {
+    if (control.kind != ControlKind::Frame)
+        return AccessibleRole::OfItsKind;
+    return RowsIn(control.name).empty() ? AccessibleRole::Separator : AccessibleRole::Grouping;
+}
+
+std::vector<std::size_t> ReadingOrder(std::string_view container) {
+    // Where each control is read: its column, then its row by the bottom edge, then its left edge.
+    struct Reading {
+        int column = 0;
+        int bottom;
+        int left;
+        std::size_t row;
+    };
+    std::vector<Reading> readings;
+    for (std::size_t row : RowsIn(container)) {
+        const TwipRect& place = Form1Layout()[row].place;
+        readings.push_back({.bottom = place.top + place.height, .left = place.left, .row = row});
+    }
+    // From the left, a control that begins where all before it have ended begins a new column.
+    std::ranges::sort(readings, {}, &Reading::left);
+    int column = -1;
+    int reach = std::numeric_limits<int>::min();
+    for (Reading& reading : readings) {
+        if (reading.left >= reach)
+            ++column;
+        reading.column = column;
+        reach = std::max(reach, reading.left + Form1Layout()[reading.row].place.width);
+    }
+    std::ranges::sort(readings, {}, [](const Reading& reading) {
+        return std::tuple(reading.column, reading.bottom, reading.left, reading.row);
+    });
+    std::vector<std::size_t> rows;
+    rows.reserve(readings.size());
+    for (const Reading& reading : readings)
+        rows.push_back(reading.row);
+    return rows;
 }
 
 } // namespace quorvale

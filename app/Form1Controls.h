@@ -49,8 +49,24 @@ PixelRect PlaceInWindow(const ControlLayout& control, int dpi = kStandardDpi,
                         std::span<const ControlLayout> layout = Form1Layout());
 
 // The name a screen reader gives the control: a slot button's caption alone does not tell the
-// twenty apart, so it is followed by its slot's caption ("Save Character 3"). Empty for every
-// other control, which the toolkit names by its caption.
+// twenty apart, so it is followed by its slot's caption ("Save Character 3"); the bar, which shows
+// no text, is named by its caption, or "Progress" without one, so that its value is told with what
+// it is the value of. Empty for every other control, which the toolkit names by its caption.
 std::string AccessibleName(const ControlLayout& control);
+
+// What a screen reader is told a control is, where it is not what the toolkit tells of the kind.
+enum class AccessibleRole {
+    OfItsKind, // a button, a label, a picture or a bar, as the toolkit tells it
+    Grouping,  // a frame that holds controls: a panel within the window, not a window of its own
+    Separator, // a frame that holds none, which only draws a line between columns
+};
+AccessibleRole AccessibleRoleOf(const ControlLayout& control);
+
+// The rows that `container` ("Form1" or a frame) holds, in the order a sighted player reads them:
+// column by column from the left, and down each column row by row, each row from the left. A
+// column is a run of controls whose widths overlap, so that a line drawn between two columns is
+// one of its own; the controls of a row share their bottom edge, as a label stands lower than its
+// buttons so that the two end on one line.
+std::vector<std::size_t> ReadingOrder(std::string_view container);
 
 } // namespace quorvale

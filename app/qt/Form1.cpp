@@ -6,6 +6,7 @@
 #include "app/icons/quorvale.xpm"
 #include "app/qt/CenterForm.h"
 #include "app/qt/CommandButton.h"
+#include "app/qt/FormAccessibility.h"
 #include "app/qt/MessageBoxes.h"
 
 #include <QDateTime>
@@ -122,6 +123,7 @@ Form1::Form1(MessageBoxes& boxes, System& system)
     : boxes_(boxes)
     , system_(system)
     , clicks_(system, *this) {
+    InstallFormAccessibility();
     setObjectName("Form1");
     setWindowTitle(kProgramTitle);
     setWindowIcon(QIcon(Icon()));
@@ -136,6 +138,8 @@ Form1::Form1(MessageBoxes& boxes, System& system)
         const std::optional<std::size_t> container = RowOf(control.container);
         QWidget* widget = makeControl(control, container ? *widgets_[*container] : *this);
         widget->setObjectName(control.name);
+        if (const std::string name = AccessibleName(control); !name.empty())
+            widget->setAccessibleName(QString::fromStdString(name));
         Place(*widget, control);
         widgets_.push_back(widget);
     }
@@ -166,8 +170,6 @@ QWidget* Form1::makeControl(const ControlLayout& control, QWidget& container) {
 
 QPushButton* Form1::makeButton(const ControlLayout& control, QWidget& container) {
     auto* button = new CommandButton(QString::fromUtf8(control.caption), &container);
-    if (const std::string name = AccessibleName(control); !name.empty())
-        button->setAccessibleName(QString::fromStdString(name));
     // The default button looks it from the start, before the window first has the focus; the look
     // then goes with the focus from button to button, as Enter does.
     button->setDefault(control.role == ButtonRole::Default);

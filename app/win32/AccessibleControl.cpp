@@ -69,7 +69,8 @@ HRESULT Give(const std::wstring& text, BSTR* given) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-// The system's own object, with the name and the description of the control itself told anew.
+// The system's own object, with the name, the description, the value and the role of the control
+// itself told anew.
 // Every other question is the system's object's to answer.
 class AnnotatedAccessible final : public IAccessible, public IOleWindow {
 public:
@@ -130,7 +131,7 @@ public:
                                  argumentError);
     }
 
-    // IAccessible: the two texts told anew.
+    // IAccessible: what is told anew.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         if (IsSelf(child) && !texts_.name.empty())
             return Give(texts_.name, name);
@@ -147,6 +148,25 @@ public:
         }
         return standard_->get_accDescription(child, description);
     }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        if (IsSelf(child) && texts_.value) {
+            try {
+                return Give(texts_.value(), value);
+            } catch (...) {
+                return E_FAIL;
+            }
+        }
+        return standard_->get_accValue(child, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        if (!IsSelf(child) || texts_.role == 0)
+            return standard_->get_accRole(child, role);
+        if (role == nullptr)
+            return E_POINTER;
+        role->vt = VT_I4;
+        role->lVal = texts_.role;
+        return S_OK;
+    }
 
     // IAccessible: the rest, as the system answers it.
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
@@ -157,12 +177,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
         return standard_->get_accChild(child, object);
-    }
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-        return standard_->get_accValue(child, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        return standard_->get_accRole(child, role);
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         return standard_->get_accState(child, state);

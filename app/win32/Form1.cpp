@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <commctrl.h>
+#include <functional>
 #include <iterator>
+#include <oleacc.h>
 #include <stdexcept>
 
 namespace quorvale {
@@ -108,32 +110,75 @@ std::wstring HintOf(const ControlLayout& control, System& system) {
     return slot ? Widen(RestoreHint(*slot, system, SystemDateTime)) : std::wstring();
 }
 
-// A slot button's client object for Active Accessibility: named with its slot, and described by
-// its hint. Zero, which leaves the system's own object, for any other control or object.
-LRESULT AccessibleObjectOf(HWND button, const ControlLayout& control, System& system, WPARAM wParam,
-                           LPARAM lParam) {
-    const std::string name = AccessibleName(control);
-    if (static_cast<LONG>(lParam) != OBJID_CLIENT || name.empty())
+// The role Active Accessibility tells for the window model's; 0 leaves the system's own.
+long RoleOf(AccessibleRole role) {
+    switch (role) {
+    case AccessibleRole::OfItsKind:
         return 0;
-    return AnswerAccessibleObject(
-        button, wParam, {Widen(name), [&control, &system] { return HintOf(control, system); }});
+    case AccessibleRole::Grouping:
+        return ROLE_SYSTEM_GROUPING;
+    case AccessibleRole::Separator:
+        return ROLE_SYSTEM_SEPARATOR;
+    }
+    return 0;
 }
 
-// A button that takes the focus otherwise than by Tab, by a click above all, becomes the default
-// button while it holds it, as one reached by Tab does, so that Enter clicks it. `row` is the
-// button's row in the table, `system` the window's, which its hint reads through. Nothing leaves
-// it: what fails leaves the button as the system has it.
-LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR row, DWORD_PTR system) noexcept {
+// Whether a screen reader is told of the control otherwise than the system tells of its kind.
+bool ToldOtherwise(const ControlLayout& control) {
+    return !AccessibleName(control).empty() || RoleOf(AccessibleRoleOf(control)) != 0;
+}
+
+// The bar's value as Windows' own object for a bar tells it, from "0%" to "100%"; told here too,
+// since wine's tells none.
+std::wstring BarValue(HWND bar) {
+    PBRANGE range{};
+    ::SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    const auto position = static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0));
+    const int span = range.iHigh - range.iLow;
+    return std::to_wstring(span > 0 ? ::MulDiv(position - range.iLow, 100, span) : 0) + L'%';
+}
+
+// The control's client object for Active Accessibility, as the window model tells it: a slot
+// button named with its slot and described by its hint, read through `system`, the bar named and
+// at its value, a frame in its role. Zero, which leaves the system's own object, for any other
+// control or object.
+LRESULT AccessibleObjectOf(HWND window, const ControlLayout& control, System& system, WPARAM wParam,
+                           LPARAM lParam) {
+    if (static_cast<LONG>(lParam) != OBJID_CLIENT || !ToldOtherwise(control))
+        return 0;
+    std::function<std::wstring()> value;
+    if (control.kind == ControlKind::ProgressBar)
+        value = [window] { return BarValue(window); };
+    const std::string name = AccessibleName(control);
+    return AnswerAccessibleObject(window, wParam,
+                                  {Widen(name),
+                                   [&control, &system] { return HintOf(control, system); },
+                                   std::move(value), RoleOf(AccessibleRoleOf(control))});
+}
+
+// Answers Active Accessibility for a control told otherwise than the system tells it; `row` is
+// the control's row in the table, `system` the window's, which a hint reads through. Nothing
+// leaves it: what fails leaves the system's own object.
+LRESULT CALLBACK AccessibleProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR row, DWORD_PTR system) noexcept {
     try {
         if (message == WM_GETOBJECT) {
-            if (const LRESULT object = AccessibleObjectOf(
-                    button, Form1Layout()[row], *reinterpret_cast<System*>(system), wParam, lParam))
+            if (const LRESULT object =
+                    AccessibleObjectOf(control, Form1Layout()[row],
+                                       *reinterpret_cast<System*>(system), wParam, lParam))
                 return object;
         }
     } catch (...) {
     }
-    const LRESULT result = ::DefSubclassProc(button, message, wParam, lParam);
+    return ::DefSubclassProc(control, message, wParam, lParam);
+}
+
+// A button that takes the focus otherwise than by Tab, by a click above all, becomes the default
+// button while it holds it, as one reached by Tab does, so that Enter clicks it. It answers
+// Active Accessibility as every control told otherwise does.
+LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR row, DWORD_PTR system) noexcept {
+    const LRESULT result = AccessibleProcedure(button, message, wParam, lParam, row, system);
     if (message == WM_SETFOCUS)
         ::SendMessageW(::GetParent(button), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
     return result;
@@ -332,6 +377,9 @@ HWND Form1::createControl(const ControlLayout& control, std::size_t row, HINSTAN
     }
     if (control.kind == ControlKind::Button)
         ::SetWindowSubclass(created, ButtonProcedure, row, reinterpret_cast<DWORD_PTR>(&system_));
+    else if (ToldOtherwise(control))
+        ::SetWindowSubclass(created, AccessibleProcedure, row,
+                            reinterpret_cast<DWORD_PTR>(&system_));
     if (control.kind == ControlKind::PictureBox) {
         // The icon's image for the size the twips of its place ask for at this DPI.
         picture_.reset(LoadProgramIcon(instance, pixels.width, 0));

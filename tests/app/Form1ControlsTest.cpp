@@ -127,11 +127,41 @@ TEST(Form1ControlsTest, placeInTheWindowAddsThePlaceOfEachContainerInPixels) {
     }
 }
 
-TEST(Form1ControlsTest, slotButtonsAreNamedForScreenReadersByTheirSlot) {
+TEST(Form1ControlsTest, slotButtonsAndTheBarAreNamedForScreenReaders) {
     EXPECT_EQ(AccessibleName(Control("Command14")), "Save Character 3");
     EXPECT_EQ(AccessibleName(Control("Command11")), "Restore Character 10");
+    EXPECT_EQ(AccessibleName(Control("ProgressBar1")), "Progress");
     EXPECT_EQ(AccessibleName(Control("Command1")), "");
     EXPECT_EQ(AccessibleName(Control("Label4")), "");
+}
+
+TEST(Form1ControlsTest, theSlotPanelIsAGroupingAndItsDividingLineASeparator) {
+    EXPECT_EQ(AccessibleRoleOf(Control("Frame1")), AccessibleRole::Grouping);
+    EXPECT_EQ(AccessibleRoleOf(Control("Frame2")), AccessibleRole::Separator);
+    for (const char* name : {"Command1", "Command12", "Label1", "Picture1", "ProgressBar1"})
+        EXPECT_EQ(AccessibleRoleOf(Control(name)), AccessibleRole::OfItsKind) << name;
+}
+
+// The window reads from the slot panel on the left to the column beside it, top to bottom. The
+// panel reads slot by slot down its first column, its dividing line, then down its second: each
+// slot's label before its buttons, although the label's box runs under its Save button and stands
+// lower than the buttons.
+TEST(Form1ControlsTest, readingOrderGoesColumnByColumnAndRowByRow) {
+    EXPECT_EQ(NamesOf(ReadingOrder("Form1")),
+              (std::vector<std::string>{"Frame1", "Label11", "Picture1", "Label12", "Label14",
+                                        "ProgressBar1", "Command1", "Command22"}));
+    std::vector<std::string> panel;
+    for (int slot = 1; slot <= 10; ++slot) {
+        if (slot == 6)
+            panel.emplace_back("Frame2");
+        for (const ControlLayout& control : Form1Layout()) {
+            if (control.slot == slot)
+                panel.emplace_back(control.name);
+        }
+    }
+    EXPECT_EQ(panel[0] + ' ' + panel[1] + ' ' + panel[2], "Label1 Command12 Command4");
+    EXPECT_EQ(NamesOf(ReadingOrder("Frame1")), panel);
+    EXPECT_TRUE(ReadingOrder("Frame2").empty());
 }
 
 } // namespace

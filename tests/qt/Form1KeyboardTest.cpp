@@ -86,6 +86,9 @@ private slots:
             << "Command1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << run << 0;
         QTest::newRow("Space on Run") << "Command1" << int(Qt::Key_Space) << none << run << 0;
         QTest::newRow("Enter on no button") << "" << int(Qt::Key_Return) << none << run << 0;
+        // No button takes it: the window's own key handling clicks the default button.
+        QTest::newRow("keypad Enter on no button")
+            << "" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << run << 0;
         QTest::newRow("Alt+R from a Restore button")
             << "Command7" << int(Qt::Key_R) << int(Qt::AltModifier) << run << 0;
         QTest::newRow("Esc at start") << "Command1" << int(Qt::Key_Escape) << none << end << 0;

@@ -7,10 +7,17 @@
 //        window_probe geometry TITLE   of the visible window TITLE that is not a dialog box, in
 //                                      pixels: "screen W H", "outer L T W H" (the window with its
 //                                      frame) and "client L T W H" (on the screen), one a line
+//        window_probe accessible TITLE what a screen reader reads through Active Accessibility of
+//                                      each control of the visible window TITLE that is not a
+//                                      dialog box, in the order its controls stack, which is the
+//                                      order Active Accessibility walks them: its role, its name
+//                                      in quotes and its value, one control a line
 // Ends with 1 when no such window is shown.
 #include <string>
 #include <vector>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <oleacc.h>
 
 namespace {
 
@@ -129,6 +136,50 @@ int PrintGeometry(const std::wstring& title) {
     return 0;
 }
 
+std::wstring Taken(BSTR text) {
+    std::wstring taken = text != nullptr ? std::wstring(text, ::SysStringLen(text)) : L"";
+    ::SysFreeString(text);
+    return taken;
+}
+
+// The control's role, name and value as its client object in the program tells them.
+std::wstring ReadAccessibly(HWND control) {
+    IAccessible* object = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                            __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&object))))
+        return L"(no accessible object)";
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    wchar_t roleText[64] = L"(no role)";
+    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4)
+        ::GetRoleTextW(static_cast<DWORD>(role.lVal), roleText,
+                       static_cast<UINT>(std::size(roleText)));
+    BSTR name = nullptr;
+    BSTR value = nullptr;
+    object->get_accName(self, &name);
+    object->get_accValue(self, &value);
+    object->Release();
+    std::wstring line = std::wstring(roleText) + L" '" + Taken(name) + L"'";
+    if (const std::wstring told = Taken(value); !told.empty())
+        line += L' ' + told;
+    return line;
+}
+
+int PrintAccessible(const std::wstring& title) {
+    const std::vector<HWND> windows = TopLevelWindows(title, false);
+    if (windows.empty())
+        return 1;
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (HWND child = ::GetWindow(windows.front(), GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT))
+        Print(ReadAccessibly(child));
+    ::CoUninitialize();
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -139,6 +190,8 @@ int wmain(int argc, wchar_t* argv[]) {
         return PrintTexts(argv[2]);
     if (command == L"geometry")
         return PrintGeometry(argv[2]);
-    Print(L"usage: window_probe texts|geometry TITLE");
+    if (command == L"accessible")
+        return PrintAccessible(argv[2]);
+    Print(L"usage: window_probe texts|geometry|accessible TITLE");
     return 2;
 }

@@ -12,43 +12,13 @@
 #include <commctrl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <oleacc.h>
 
 namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadAccessibly;
 using test::WindowUnderTest;
-
-std::wstring Taken(BSTR text) {
-    std::wstring taken = text != nullptr ? std::wstring(text, ::SysStringLen(text)) : L"";
-    ::SysFreeString(text);
-    return taken;
-}
-
-// What an assistive program reads of a control through Active Accessibility: the control's
-// object, asked for its own name and description.
-struct ReadAloud {
-    std::wstring name;
-    std::wstring description;
-};
-
-ReadAloud ReadAccessibly(HWND control) {
-    IAccessible* object = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
-                                            __uuidof(IAccessible),
-                                            reinterpret_cast<void**>(&object))))
-        throw std::runtime_error("the control has no accessible object");
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR name = nullptr;
-    BSTR description = nullptr;
-    object->get_accName(self, &name);
-    object->get_accDescription(self, &description);
-    object->Release();
-    return {Taken(name), Taken(description)};
-}
 
 std::wstring WithoutAccessKeyMark(std::string_view caption) {
     std::wstring text = Widen(std::string(caption));

@@ -94,7 +94,8 @@ struct KeyCase {
     WORD key;
     std::vector<BYTE> held;
     Names processCalls;
-    int savedSlot; // 0: nothing saved
+    int savedSlot;       // 0: nothing saved
+    bool keypad = false; // the key of that code on the keypad
 };
 
 class KeyTest : public testing::TestWithParam<KeyCase> {};
@@ -107,7 +108,7 @@ TEST_P(KeyTest, clicksTheButtonItBelongsTo) {
     ::SetFocus(std::string_view(key.focus).empty() ? window.form->handle()
                                                    : window.control(key.focus));
 
-    window.pressKey(key.key, key.held);
+    window.pressKey(key.key, key.held, key.keypad);
 
     EXPECT_EQ(window.recording().processCalls(), key.processCalls);
     EXPECT_EQ(BackupNames(), key.savedSlot == 0 ? Names() : BackupNamesOf(key.savedSlot));
@@ -121,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KeyCase{"EnterAtStart", "Command1", VK_RETURN, {}, kRun, 0},
                     KeyCase{"SpaceOnRun", "Command1", VK_SPACE, {}, kRun, 0},
                     KeyCase{"EnterOnNoButton", "", VK_RETURN, {}, kRun, 0},
+                    // No button takes it: the dialog manager clicks the default button.
+                    KeyCase{"KeypadEnterOnNoButton", "", VK_RETURN, {}, kRun, 0, true},
                     KeyCase{"AltRFromARestoreButton", "Command7", 'R', {VK_MENU}, kRun, 0},
                     KeyCase{"AltROnNoButton", "", 'R', {VK_MENU}, kRun, 0},
                     KeyCase{"EscAtStart", "Command1", VK_ESCAPE, {}, kEnd, 0},

@@ -3,6 +3,7 @@
 #include "app/Form1Layout.h"
 
 #include <filesystem>
+#include <oleacc.h>
 #include <stdexcept>
 #include <utility>
 
@@ -57,14 +58,15 @@ void WindowUnderTest::processMessages() const {
     }
 }
 
-void WindowUnderTest::pressKey(WORD key, const std::vector<BYTE>& held) const {
+void WindowUnderTest::pressKey(WORD key, const std::vector<BYTE>& held, bool keypad) const {
     BYTE state[256] = {};
     for (BYTE down : held)
         state[down] = 0x80;
     ::SetKeyboardState(state);
     const bool alt = state[VK_MENU] != 0;
     const auto scanCode = static_cast<LPARAM>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    const LPARAM pressed = 1 | scanCode << 16 | (alt ? LPARAM{1} << 29 : 0);
+    const LPARAM pressed =
+        1 | scanCode << 16 | (keypad ? LPARAM{KF_EXTENDED} << 16 : 0) | (alt ? LPARAM{1} << 29 : 0);
     const auto post = [&](UINT message, LPARAM details) {
         const HWND focus = ::GetFocus();
         ::PostMessageW(focus != nullptr ? focus : form->handle(), message, key, details);
@@ -88,6 +90,37 @@ std::string FocusName(const Form1& form) {
             return control.name;
     }
     return "";
+}
+
+namespace {
+
+std::wstring Taken(BSTR text) {
+    std::wstring taken = text != nullptr ? std::wstring(text, ::SysStringLen(text)) : L"";
+    ::SysFreeString(text);
+    return taken;
+}
+
+} // namespace
+
+ReadAloud ReadAccessibly(HWND control) {
+    IAccessible* object = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                            __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&object))))
+        throw std::runtime_error("the control has no accessible object");
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    BSTR name = nullptr;
+    BSTR description = nullptr;
+    BSTR value = nullptr;
+    object->get_accRole(self, &role);
+    object->get_accName(self, &name);
+    object->get_accDescription(self, &description);
+    object->get_accValue(self, &value);
+    object->Release();
+    return {role.vt == VT_I4 ? role.lVal : 0, Taken(name), Taken(description), Taken(value)};
 }
 
 std::wstring TextOf(HWND window) {

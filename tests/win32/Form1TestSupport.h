@@ -51,8 +51,10 @@ struct WindowUnderTest {
     // and notes whether the program was asked to quit.
     void processMessages() const;
     // Presses and releases `key` with the keys `held` (VK_SHIFT, VK_MENU) down: the messages go to
-    // the control with the focus and through the dialog manager, as the keyboard's would.
-    void pressKey(WORD key, const std::vector<BYTE>& held = {}) const;
+    // the control with the focus and through the dialog manager, as the keyboard's would. With
+    // `keypad`, the key of that code on the keypad: its Enter is Return, flagged as an extended
+    // key.
+    void pressKey(WORD key, const std::vector<BYTE>& held = {}, bool keypad = false) const;
     // Clicks the button as a mouse click would.
     void click(const char* button) const;
 
@@ -62,6 +64,16 @@ struct WindowUnderTest {
     std::unique_ptr<System> system;
     std::unique_ptr<Form1> form;
 };
+
+// What an assistive program reads of a control through Active Accessibility: the control's client
+// object, asked for its own role (ROLE_SYSTEM_...), name, description and value.
+struct ReadAloud {
+    long role;
+    std::wstring name;
+    std::wstring description;
+    std::wstring value;
+};
+ReadAloud ReadAccessibly(HWND control);
 
 // The designer name of the control with the focus, or "" for none of the window's controls.
 std::string FocusName(const Form1& form);
