@@ -32,6 +32,18 @@ void Failure::addParagraph(const std::string& paragraph) {
     description_ += "\n\n" + paragraph;
 }
 
+void Failure::addOutcome(const std::string& outcome) {
+    description_ += "; " + outcome;
+}
+
+std::string OldContentsBack() {
+    return "the file keeps its old contents";
+}
+
+std::string OldContentsKeptIn(const std::string& keptCopy) {
+    return "the file is damaged; its old contents are kept in \"" + keptCopy + "\"";
+}
+
 void RaiseSystemError(int number, const std::string& wording) {
     const bool selfExplaining = number == kPathNotFound || number == kFileNotFound;
     throw Failure(number, selfExplaining ? std::string() : wording);

@@ -25,6 +25,9 @@ public:
     int number() const noexcept { return number_; }
     // Adds a paragraph to the description, such as what else had failed before this failure.
     void addParagraph(const std::string& paragraph);
+    // Adds what became of the file to the description, after its reason: "Disk full (No space left
+    // on device); the file keeps its old contents".
+    void addOutcome(const std::string& outcome);
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
@@ -36,6 +39,12 @@ private:
 // Raises failure `number` for a system error worded `wording` by the system. The wording is
 // attached, except to 76 and 53, whose own descriptions say it all.
 [[noreturn]] void RaiseSystemError(int number, const std::string& wording);
+
+// What a write in place that failed left of the file: its old contents written back, or, where
+// they could not be, a damaged file whose old contents are kept whole in the file `keptCopy` (as
+// the player would find it), which stays.
+std::string OldContentsBack();
+std::string OldContentsKeptIn(const std::string& keptCopy);
 
 // The standard description of a failure number, such as "Path not found" for 76.
 std::string StandardDescription(int number);
