@@ -9,9 +9,9 @@
 # scaled (the places that click is given are multiplied by it); box_text, defined by the sourcing
 # script when it reads boxes.
 # Gives: fail, wait_for, x_session_start, window_manager_start, quorvale_start, quorvale_stop,
-# find_window, find_client_area, outer_frame, centred, check_centred, click, click_slot, click_run,
-# button_centre, box_window, answer_box, make_game_files, check_alive, x_session_end; and the
-# game's file list of game-files.sh.
+# search_windows, program_windows, find_window, find_client_area, outer_frame, centred,
+# check_centred, click, click_slot, click_run, button_centre, box_window, answer_box,
+# make_game_files, check_alive, x_session_end; and the game's file list of game-files.sh.
 
 xvfb=
 window_manager=
@@ -188,11 +188,38 @@ quorvale_stop() {
     window=
 }
 
+# The windows that `xdotool search` finds with the options given, one id a line, and none only
+# when a whole walk of the window tree found none. This xdotool ends at the first window that goes
+# while it walks the tree, before it has read it (an X error it does not catch), as wine's
+# short-lived windows go whenever a program of the session starts or ends: a walk cut short so
+# tells nothing, and is walked again.
+search_windows() {
+    local said walks
+    for walks in $(seq 100); do
+        if said=$(xdotool search "$@" 2>&1); then
+            grep -E '^[0-9]+$' <<<"$said" || true
+            return 0
+        fi
+        [ -n "$said" ] || return 0
+    done
+    echo "xdotool search $* was cut short $walks times in a row: $said" >&2
+    return 1
+}
+
+# The visible windows of the program titled `$1`, one id a line.
+program_windows() {
+    search_windows --all --onlyvisible --pid "$quorvale" --name "^$1\$"
+}
+
 # Waits for a visible window of the program titled `$1` and gives its id: up to thirty seconds,
 # since a wine program started while every core is busy with other tests may take more than ten.
 find_window() {
-    timeout 30 xdotool search --sync --all --onlyvisible --pid "$quorvale" --name "^$1\$" 2>/dev/null |
-        head -n 1 || true
+    local deadline=$((SECONDS + 30)) found=
+    while [ -z "$found" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        found=$(program_windows "$1") || true
+        [ -n "$found" ] || sleep 0.1
+    done
+    echo "${found%%$'\n'*}"
 }
 
 # Clicks the main window at `$1`, `$2` in its client area, in the window's own pixels.
@@ -203,8 +230,9 @@ click() {
 
 # The visible window of the program titled `$1` that is not its main window.
 box_window() {
-    xdotool search --all --onlyvisible --pid "$quorvale" --name "^$1\$" 2>/dev/null |
-        grep -vx "$window" | head -n 1 || true
+    local found
+    found=$(program_windows "$1") || true
+    grep -vx "$window" <<<"$found" | head -n 1 || true
 }
 
 # Waits for the box titled `$1`, checks that it says `$2`, and answers it with Return. The script
