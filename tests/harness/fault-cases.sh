@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the fault suites that run the built program, the Linux one and the Windows one under
 # wine, in a real X server on game folders that misbehave: the tree of a case and what it should
 # hold, mounts, the transfers and their reports, the cases that both platforms meet alike, and the
@@ -17,6 +18,8 @@
 # Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs,
 # mount_read_only, add_flag, watch, make_backups, fill, keep, transfer_copies, expect_transfer,
 # passed_over_report, check_files, check_end), the shared cases case_*, and run_cases.
+# shellcheck disable=SC2154 # what Needs says the sourcing script sets
+# shellcheck disable=SC2016 # wait_for's conditions are single-quoted: it evaluates them at each try
 
 # Root runs the suite in a mount namespace of its own, so that every mount goes with it.
 fault_suite_namespace() {
@@ -283,13 +286,13 @@ passed=0 failed=0 skipped=0
 run_case() {
     local name=$1 status=0
     case_dir="$work/$name"
+    game=game
+    game_dir="$case_dir/now/$game"
     mkdir -p "$case_dir/now"
     set +e
     (
         set -e
         trap case_end EXIT
-        game=game
-        game_dir="$case_dir/now/$game"
         "case_${name//-/_}"
     ) >"$work/$name.log" 2>&1
     status=$?
