@@ -1,8 +1,16 @@
+# shellcheck shell=bash
 # Shared by the scripts: installs what is missing, through apt-get, and nothing else.
 
 # Debian packages named in the given lists (one package a line, # starts a comment).
 packages_in() {
     sed -e 's/#.*//' "$@" | tr -s ' \t' '\n' | sed '/^$/d'
+}
+
+# Installs what is missing of the packages named in the given lists.
+ensure_packages_in() {
+    local packages
+    mapfile -t packages < <(packages_in "$@")
+    ensure_packages "${packages[@]}"
 }
 
 ensure_packages() {

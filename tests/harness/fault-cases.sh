@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the fault suites that run the built program, the Linux one and the Windows one under
 # wine, in a real X server on game folders that misbehave: the tree of a case and what it should
 # hold, mounts, the transfers and their reports, the cases that both platforms meet alike, and the
@@ -10,12 +11,15 @@
 # - settle: clicks Run and waits for the stand-in game to start, so that the program has handled
 #   all input before the click, and checks how the game was started;
 # - box_text TITLE (see x-session.sh);
-# - the reasons that the program gives for the faults on its platform: disk_full, read_only_medium,
-#   not_permitted (an immutable file), folder_in_the_way (a folder where a file should be), and
-#   backup_folder_blocked (the failure of making the backup folder with a file in the way).
+# - the reasons that the program gives for the faults on its platform: read_only_medium,
+#   folder_in_the_way (a folder where a file should be), and backup_folder_blocked (the failure of
+#   making the backup folder with a file in the way);
+# - all_cases, the names of the cases that run_cases runs when none is named.
 # Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs,
-# mount_read_only, make_immutable, watch, make_backups, fill, keep, expect_transfer, check_files,
-# check_end), the shared cases case_*, and run_cases.
+# mount_read_only, add_flag, watch, make_backups, fill, keep, transfer_copies, expect_transfer,
+# passed_over_report, check_files, check_end), the shared cases case_*, and run_cases.
+# shellcheck disable=SC2154 # what Needs says the sourcing script sets
+# shellcheck disable=SC2016 # wait_for's conditions are single-quoted: it evaluates them at each try
 
 # Root runs the suite in a mount namespace of its own, so that every mount goes with it.
 fault_suite_namespace() {
@@ -57,10 +61,6 @@ flagged=()
 add_flag() {
     chattr "+$1" "$2" 2>/dev/null || return 1
     flagged+=("$1:$2")
-}
-
-make_immutable() {
-    add_flag i "$1"
 }
 
 # Watches the folder `$1` with the inotifywait options after it, one event a line into
@@ -169,44 +169,6 @@ check_end() {
 
 ## The cases that both platforms meet alike, each run in a shell of its own by run_case.
 
-case_save_into_full_backup_disk() {
-    needs_mounts
-    make_game "$game_dir"
-    mkdir "$game_dir/Quorvale"
-    mount_tmpfs 64k "$game_dir/Quorvale"
-    make_backups "$game_dir/Quorvale" 1
-    fill "$game_dir/macros.txt" 256K
-    fill "$game_dir/skillgrp.mul" 256K
-    keep
-
-    quorvale_start "$game_dir"
-    click_slot save 1
-    answer_box Quorvale \
-        "$(passed_over_report 1 save macros.txt "$disk_full" skillgrp.mul "$disk_full")"
-    expect_transfer 1 save macros.txt skillgrp.mul
-    check_end
-}
-
-case_restore_into_full_game_disk() {
-    needs_mounts
-    mkdir -p "$game_dir"
-    mount_tmpfs 64k "$game_dir"
-    make_game "$game_dir"
-    mkdir "$game_dir/Quorvale"
-    mount_tmpfs 4m "$game_dir/Quorvale"
-    make_backups "$game_dir/Quorvale" 1
-    fill "$game_dir/Quorvale/character1macros.txt" 256K
-    fill "$game_dir/Quorvale/character1skillgrp.mul" 256K
-    keep
-
-    quorvale_start "$game_dir"
-    click_slot restore 1
-    answer_box Quorvale \
-        "$(passed_over_report 1 restore macros.txt "$disk_full" skillgrp.mul "$disk_full")"
-    expect_transfer 1 restore macros.txt skillgrp.mul
-    check_end
-}
-
 # The backup folder lies in the game folder, so both are read-only.
 case_read_only_game_folder() {
     needs_mounts
@@ -222,25 +184,6 @@ case_read_only_game_folder() {
     answer_box Quorvale "$(passed_over_report 1 save "${all[@]}")"
     click_slot restore 1
     answer_box Quorvale "$(passed_over_report 1 restore "${all[@]}")"
-    check_end
-}
-
-case_immutable_files() {
-    [ "$(id -u)" -eq 0 ] || skip "needs root to make a file immutable"
-    make_game "$game_dir"
-    make_backups "$game_dir/Quorvale" 1
-    make_immutable "$game_dir/macros.txt" &&
-        make_immutable "$game_dir/Quorvale/character1desktop.uo1" ||
-        skip "this file system has no immutable flag"
-    keep
-
-    quorvale_start "$game_dir"
-    click_slot save 1
-    answer_box Quorvale "$(passed_over_report 1 save desktop.uo1 "$not_permitted")"
-    expect_transfer 1 save desktop.uo1
-    click_slot restore 1
-    answer_box Quorvale "$(passed_over_report 1 restore macros.txt "$not_permitted")"
-    expect_transfer 1 restore macros.txt
     check_end
 }
 
@@ -343,13 +286,13 @@ passed=0 failed=0 skipped=0
 run_case() {
     local name=$1 status=0
     case_dir="$work/$name"
+    game=game
+    game_dir="$case_dir/now/$game"
     mkdir -p "$case_dir/now"
     set +e
     (
         set -e
         trap case_end EXIT
-        game=game
-        game_dir="$case_dir/now/$game"
         "case_${name//-/_}"
     ) >"$work/$name.log" 2>&1
     status=$?

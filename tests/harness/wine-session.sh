@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that run Quorvale.exe under wine in a real X server and drive it with real
 # X input, on top of x-session.sh: the wine session, the boxes read from inside it, and the
 # stand-in game.
@@ -7,6 +8,8 @@
 # Gives: what x-session.sh gives, and wine_session_start, wine_session_end, box_text,
 # windows_path, make_game, next_start, report_starts_into and settle, with find_client_area as
 # Windows puts the client area.
+# shellcheck disable=SC2154 # what Needs says the sourcing script sets
+# shellcheck disable=SC2016 # wait_for's conditions are single-quoted: it evaluates them at each try
 
 . "$(dirname "${BASH_SOURCE[0]}")/x-session.sh"
 
@@ -21,7 +24,7 @@ wine_session_start() {
     "$wine" wineserver -w
     x_session_start
     launcher=("$wine")
-    (cd "$work" && "$wine" "$probe" geometry "no such window" </dev/null >/dev/null 2>&1 || true)
+    (cd "$work" && "$wine" "$probe" geometry "no such window" </dev/null >/dev/null 2>&1) || true
 }
 
 # Wine with no window manager, as the prefix is set, draws the window's frame into its X window:
@@ -45,8 +48,7 @@ wine_session_end() {
 # The title and the texts of the box titled `$1` that the program shows, read by a program of the
 # same session, since X knows no text of a window.
 box_text() {
-    local tries
-    for tries in $(seq 100); do
+    for _ in $(seq 100); do
         "$wine" "$probe" texts "$1" && return 0
         sleep 0.1
     done

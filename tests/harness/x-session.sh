@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that run the built program in a real X server: the server, a window
 # manager, the program in a game folder, its windows and boxes and where they stand, and waiting
 # for what they do.
@@ -12,6 +13,8 @@
 # search_windows, program_windows, find_window, find_client_area, outer_frame, centred,
 # check_centred, click, click_slot, click_run, button_centre, box_window, answer_box,
 # make_game_files, check_alive, x_session_end; and the game's file list of game-files.sh.
+# shellcheck disable=SC2154 # what Needs says the sourcing script sets
+# shellcheck disable=SC2016 # wait_for's conditions are single-quoted: it evaluates them at each try
 
 xvfb=
 window_manager=
@@ -28,8 +31,7 @@ fail() {
 
 # Waits for a shell condition, up to ten seconds or the seconds given.
 wait_for() {
-    local tries
-    for tries in $(seq $((${2:-10} * 10))); do
+    for _ in $(seq $((${2:-10} * 10))); do
         if eval "$1"; then return 0; fi
         sleep 0.1
     done
@@ -47,7 +49,8 @@ x_session_start() {
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     wait_for '[ -s "$work/display" ]'
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
 }
 
 # Starts the window manager `$1` and waits until it takes requests:
@@ -111,7 +114,10 @@ top_level_window() {
     parent=$(xwininfo -tree -id "$window" | grep '^ *Parent window id: ')
     case $parent in
     *"(the root window)"*) printf '0x%x\n' "$window" ;;
-    *) sed 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/' <<<"$parent" ;;
+    *)
+        parent=${parent#*Parent window id: }
+        echo "${parent%% *}"
+        ;;
     esac
 }
 
@@ -249,6 +255,7 @@ answer_box() {
 ## The game folder and the window of the program.
 
 . "$(dirname "${BASH_SOURCE[0]}")/game-files.sh"
+# shellcheck disable=SC2034 # for the scripts that source this
 readonly missing_folder_question="The Quorvale Directory was not found in your UO directory, press \
 OK to create it."
 
@@ -271,7 +278,9 @@ button_centre() {
 }
 
 click_slot() {
-    click $(button_centre "$1" "$2")
+    local x y
+    read -r x y < <(button_centre "$1" "$2")
+    click "$x" "$y"
 }
 
 # Clicks Run: the button stands at 408, 112 and is 65 by 25 pixels.
