@@ -4,6 +4,9 @@
 #
 # Needs: `work` (a private folder); accessibility_bus_end called on exit.
 # Gives: accessibility_bus_start, accessibility_bus_end; DBUS_SESSION_BUS_ADDRESS exported.
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # what Needs says the sourcing script sets
+# shellcheck disable=SC2016 # wait_for's conditions are single-quoted: it evaluates them at each try
 
 session_bus=
 
