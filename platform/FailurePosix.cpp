@@ -22,6 +22,25 @@ std::string UntranslatedWording(int error) {
     return ::strerror_l(error, untranslated);
 }
 
+// Raises the failure that RaiseCopyFailure numbers, before the file at fault is named in it.
+[[noreturn]] void RaiseNumberedCopyFailure(int error, const std::filesystem::path& source,
+                                           const std::filesystem::path& destination,
+                                           const std::filesystem::path& failed) {
+    if (error != ENOENT && error != ENOTDIR)
+        RaiseError(error);
+    bool folderMissing = false;
+    for (const std::filesystem::path& folder : {FolderOf(source), FolderOf(destination)}) {
+        if (IsFolder(folder))
+            continue;
+        if (IsLink(folder))
+            Raise(kPathFileAccessError, error);
+        folderMissing = true;
+    }
+    if (folderMissing)
+        Raise(kPathNotFound, error);
+    Raise(IsLink(failed) ? kPathFileAccessError : kFileNotFound, error);
+}
+
 } // namespace
 
 int NumberForError(int error) {
@@ -53,19 +72,12 @@ void RaiseError(int error) {
 void RaiseCopyFailure(int error, const std::filesystem::path& source,
                       const std::filesystem::path& destination,
                       const std::filesystem::path& failed) {
-    if (error != ENOENT && error != ENOTDIR)
-        RaiseError(error);
-    bool folderMissing = false;
-    for (const std::filesystem::path& folder : {FolderOf(source), FolderOf(destination)}) {
-        if (IsFolder(folder))
-            continue;
-        if (IsLink(folder))
-            Raise(kPathFileAccessError, error);
-        folderMissing = true;
+    try {
+        RaiseNumberedCopyFailure(error, source, destination, failed);
+    } catch (Failure& failure) {
+        failure.setFile(failed.string());
+        throw;
     }
-    if (folderMissing)
-        Raise(kPathNotFound, error);
-    Raise(IsLink(failed) ? kPathFileAccessError : kFileNotFound, error);
 }
 
 void RaiseMakeFolderFailure(int error) {

@@ -12,11 +12,16 @@ void RaiseOn(DWORD error, const std::string& name) {
 
 void RaiseCopyFailure(DWORD error, const std::wstring& source, const std::wstring& target,
                       const std::string& name) {
-    if (!IsFolder(ContainingFolder(source)) || !IsFolder(ContainingFolder(target)))
-        Raise(kPathNotFound, error);
-    if (AttributesOf(source) == INVALID_FILE_ATTRIBUTES && IsNotFound(::GetLastError()))
-        Raise(kFileNotFound, error);
-    RaiseOn(error, name);
+    try {
+        if (!IsFolder(ContainingFolder(source)) || !IsFolder(ContainingFolder(target)))
+            Raise(kPathNotFound, error);
+        if (AttributesOf(source) == INVALID_FILE_ATTRIBUTES && IsNotFound(::GetLastError()))
+            Raise(kFileNotFound, error);
+        RaiseOn(error, name);
+    } catch (Failure& failure) {
+        failure.setFile(name);
+        throw;
+    }
 }
 
 } // namespace quorvale

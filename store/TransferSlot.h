@@ -14,16 +14,18 @@ inline constexpr const char* kMissingFolderPrompt =
     "The Quorvale Directory was not found in your UO directory, press OK to create it.";
 inline constexpr const char* kMissingFolderTitle = "Error Reading Disk";
 
-// A copy of a transfer that was passed over: the game file it was for, and why.
+// A copy of a transfer that was passed over: the file at fault (the backup that a Restore could
+// not read, say), or the game file that the copy was for where the failure names none, and why.
 struct PassedOver {
-    std::string gameFile;
+    std::string file;
     std::string reason;
 };
 
 // The text that names the copies passed over in a transfer of `slot` in `direction`, each with its
-// reason, as the report at the end of the transfer gives it.
+// reason, as the report at the end of the transfer gives it: "Some files of Character 2 were not
+// saved", or "None of the files of Character 2 were saved" when `noneCopied`.
 std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
-                             const std::vector<PassedOver>& passedOver);
+                             const std::vector<PassedOver>& passedOver, bool noneCopied);
 
 // Saves or restores the four files of `slot`: each copy in transfer order, the bar stepping
 // through 25, 50, 75 and 100 with a pause after each, then back to 0. The folder that the copies

@@ -12,10 +12,13 @@
 # - box_text TITLE (see x-session.sh);
 # - the reasons that the program gives for the faults on its platform: disk_full, read_only_medium,
 #   not_permitted (an immutable file), folder_in_the_way (a folder where a file should be), and
-#   backup_folder_blocked (the failure of making the backup folder with a file in the way).
+#   backup_folder_blocked (the failure of making the backup folder with a file in the way);
+# - separator, which the program writes between the backup folder and a backup's name;
+# - refused_backup SLOT FILE: how a report names the backup of FILE of slot SLOT that refused a
+#   Save's overwrite, when the platform's services say which file refused.
 # Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs,
-# mount_read_only, make_immutable, watch, make_backups, fill, keep, expect_transfer, check_files,
-# check_end), the shared cases case_*, and run_cases.
+# mount_read_only, make_immutable, watch, make_backups, fill, keep, expect_transfer,
+# backups_not_found, check_files, check_end), the shared cases case_*, and run_cases.
 
 # Root runs the suite in a mount namespace of its own, so that every mount goes with it.
 fault_suite_namespace() {
@@ -153,6 +156,16 @@ passed_over_report() {
     "${launcher[@]}" "$QUORVALE_PASSED_OVER_REPORT" "$@" | tr -d '\r'
 }
 
+# The files and reasons, for passed_over_report, of a Restore of slot `$1` that found none of its
+# backups: each backup is named, not the game file that is there.
+backups_not_found() {
+    local file
+    for file in $(slot_files "$1"); do
+        echo "Quorvale${separator}character$1$file"
+        echo "File not found"
+    done
+}
+
 # The tree holds what it should, byte for byte, and nothing beside it.
 check_files() {
     diff -r --no-dereference "$case_dir/expected" "$case_dir/now" >"$case_dir/differences" ||
@@ -216,12 +229,15 @@ case_read_only_game_folder() {
     keep
 
     quorvale_start "$game_dir"
-    local file all=()
-    for file in $(slot_files 1); do all+=("$file" "$read_only_medium"); done
+    local file saves=() restores=()
+    for file in $(slot_files 1); do
+        saves+=("$(refused_backup 1 "$file")" "$read_only_medium")
+        restores+=("$file" "$read_only_medium")
+    done
     click_slot save 1
-    answer_box Quorvale "$(passed_over_report 1 save "${all[@]}")"
+    answer_box Quorvale "$(passed_over_report 1 save "${saves[@]}")"
     click_slot restore 1
-    answer_box Quorvale "$(passed_over_report 1 restore "${all[@]}")"
+    answer_box Quorvale "$(passed_over_report 1 restore "${restores[@]}")"
     check_end
 }
 
@@ -236,7 +252,8 @@ case_immutable_files() {
 
     quorvale_start "$game_dir"
     click_slot save 1
-    answer_box Quorvale "$(passed_over_report 1 save desktop.uo1 "$not_permitted")"
+    answer_box Quorvale "$(passed_over_report 1 save "$(refused_backup 1 desktop.uo1)" \
+        "$not_permitted")"
     expect_transfer 1 save desktop.uo1
     click_slot restore 1
     answer_box Quorvale "$(passed_over_report 1 restore macros.txt "$not_permitted")"
@@ -311,7 +328,21 @@ case_failure_leaving_a_transfer_names_the_files_passed_over() {
     click_slot save 1
     answer_box "Error Reading Disk" "$missing_folder_question"
     answer_box Quorvale "$backup_folder_blocked"$'\n\n'"$(
-        passed_over_report 1 save uo.cfg "$folder_in_the_way")"
+        passed_over_report --none-copied 1 save uo.cfg "$folder_in_the_way")"
+    check_end
+}
+
+# A Restore of a slot never saved names each backup as the file not found, and changes nothing.
+case_restore_of_a_slot_never_saved() {
+    make_game "$game_dir"
+    make_backups "$game_dir/Quorvale" 1
+    keep
+
+    quorvale_start "$game_dir"
+    click_slot restore 2
+    local named
+    mapfile -t named < <(backups_not_found 2)
+    answer_box Quorvale "$(passed_over_report 2 restore "${named[@]}")"
     check_end
 }
 
