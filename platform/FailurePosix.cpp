@@ -7,6 +7,7 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace quorvale {
 
@@ -22,12 +23,20 @@ std::string UntranslatedWording(int error) {
     return ::strerror_l(error, untranslated);
 }
 
+// Whether nothing at all, not even a link that leads nowhere, stands at `path`.
+bool IsMissing(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 // Raises the failure that RaiseCopyFailure numbers, before the file at fault is named in it.
 [[noreturn]] void RaiseNumberedCopyFailure(int error, const std::filesystem::path& source,
                                            const std::filesystem::path& destination,
                                            const std::filesystem::path& failed) {
     if (error != ENOENT && error != ENOTDIR)
         RaiseError(error);
+    if (IsFolder(FolderOf(source)) && IsMissing(source))
+        Raise(kFileNotFound, error);
     bool folderMissing = false;
     for (const std::filesystem::path& folder : {FolderOf(source), FolderOf(destination)}) {
         if (IsFolder(folder))

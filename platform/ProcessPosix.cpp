@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -98,6 +99,20 @@ Started SpawnDetached(const std::vector<std::string>& arguments) {
 }
 
 } // namespace
+
+// A folder removed under the program has no path any more, but the kernel still names it by the
+// path it had, marked as deleted: that is the folder the player started the program in.
+std::string CurrentFolder() {
+    std::error_code error;
+    const fs::path folder = fs::current_path(error);
+    if (!error)
+        return folder.string();
+    std::string removed = fs::read_symlink("/proc/self/cwd", error).string();
+    constexpr std::string_view kMark = " (deleted)";
+    if (removed.ends_with(kMark))
+        removed.resize(removed.size() - kMark.size());
+    return removed;
+}
 
 // The show mode has no meaning for the window systems here; the new window's placement and
 // focus are left to the window manager.

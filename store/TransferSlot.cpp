@@ -60,12 +60,18 @@ std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
     return report;
 }
 
+std::string InTheStartFolder(const std::string& folder) {
+    const std::string where = " in the folder Quorvale was started in";
+    return folder.empty() ? where + "." : where + ": \"" + folder + "\".";
+}
+
 void TransferSlot(CharacterSlot slot, TransferDirection direction, System& system,
                   WindowSide& window) {
     constexpr float kStep = 100.0F / kFilesPerSlot;
     const SlotFileSet files(slot);
     const auto pairs = CopyPairs(files, direction);
     std::vector<PassedOver> passedOver;
+    std::size_t notFound = 0;
     // A copy's rename survives a crash once its folder is flushed, which is done once for all of
     // them, after the last.
     bool copied = false;
@@ -81,6 +87,8 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, System& syste
                 const std::string& gameFile = files.files()[k].gameFile;
                 passedOver.push_back(
                     {failure->file().empty() ? gameFile : failure->file(), failure->description()});
+                if (failure->number() == kFileNotFound)
+                    ++notFound;
             } else {
                 copied = true;
             }
@@ -99,9 +107,14 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, System& syste
     flushCopies();
     window.showProgress(0);
 
-    if (!passedOver.empty())
-        window.showBox({BoxKind::Report, kProgramTitle,
-                        PassedOverReport(slot, direction, passedOver, !copied)});
+    if (passedOver.empty())
+        return;
+    std::string report = PassedOverReport(slot, direction, passedOver, !copied);
+    // None of the game's files where the program looks for them: it was started in a folder that
+    // is not the game's.
+    if (direction == TransferDirection::Save && notFound == pairs.size())
+        report += "\n\nThe game's files were not found" + InTheStartFolder(system.currentFolder());
+    window.showBox({BoxKind::Report, kProgramTitle, report});
 }
 
 } // namespace quorvale

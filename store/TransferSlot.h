@@ -27,14 +27,20 @@ struct PassedOver {
 std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
                              const std::vector<PassedOver>& passedOver, bool noneCopied);
 
+// The end of a sentence that tells where the program looked for the game's files: " in the folder
+// Quorvale was started in: "/home/player".", naming the current folder `folder` where it is known.
+// A Quorvale started elsewhere, from the desktop's menu say, looks in the wrong folder.
+std::string InTheStartFolder(const std::string& folder);
+
 // Saves or restores the four files of `slot`: each copy in transfer order, the bar stepping
 // through 25, 50, 75 and 100 with a pause after each, then back to 0. The folder that the copies
 // land in is flushed once, after the last of them, when any was made. A copy that finds no backup
 // folder asks to create it: OK creates it and tries the copy again, any other answer ends the
-// program. Every other failed copy is passed over and named in one report at the end. A failure
-// to create the folder leaves the transfer with the bar back at 0, unless the copy tried again
-// finds the folder made all the same (by another copy of the program); the failure that leaves
-// also names the copies passed over before it.
+// program. Every other failed copy is passed over and named in one report at the end, which a Save
+// that finds none of the game's files ends with the folder it looked in. A failure to create the
+// folder leaves the transfer with the bar back at 0, unless the copy tried again finds the folder
+// made all the same (by another copy of the program); the failure that leaves also names the
+// copies passed over before it.
 void TransferSlot(CharacterSlot slot, TransferDirection direction, System& system,
                   WindowSide& window);
 

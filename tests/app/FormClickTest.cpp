@@ -232,6 +232,7 @@ TEST(FormClickTest, clicksThatArriveWhileAClicksBoxIsOpenAreDropped) {
 // delivery; and the next click is taken.
 TEST(FormClickTest, failureThatCannotBeToldLeavesTheWindowTakingClicks) {
     Clicks<test::RecordingSystem, WindowThatCannotTellFailures> window;
+    test::WriteGameFiles();
     test::WriteFile(BackupFolder(), "in the way");
 
     window.click("Command12");

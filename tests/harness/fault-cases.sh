@@ -15,10 +15,14 @@
 #   backup_folder_blocked (the failure of making the backup folder with a file in the way);
 # - separator, which the program writes between the backup folder and a backup's name;
 # - refused_backup SLOT FILE: how a report names the backup of FILE of slot SLOT that refused a
-#   Save's overwrite, when the platform's services say which file refused.
+#   Save's overwrite, when the platform's services say which file refused;
+# - folder_named FOLDER: the folder as the program names the folder it was started in;
+# - save_in_the_removed_game_folder: clicks Save of slot 1 after the game folder was removed
+#   under the running program, and answers what the platform shows.
 # Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs,
 # mount_read_only, make_immutable, watch, make_backups, fill, keep, expect_transfer,
-# backups_not_found, check_files, check_end), the shared cases case_*, and run_cases.
+# backups_not_found, answer_nothing_to_save, check_files, check_end), the shared cases case_*,
+# and run_cases.
 
 # Root runs the suite in a mount namespace of its own, so that every mount goes with it.
 fault_suite_namespace() {
@@ -166,6 +170,16 @@ backups_not_found() {
     done
 }
 
+# Answers the report of a Save of slot 1 that found none of the game's files in the folder `$1`,
+# the folder the program was started in, which the report names.
+answer_nothing_to_save() {
+    local file not_found=()
+    for file in $(slot_files 1); do not_found+=("$file" "File not found"); done
+    answer_box Quorvale "$(passed_over_report 1 save "${not_found[@]}")
+
+The game's files were not found in the folder Quorvale was started in: \"$(folder_named "$1")\"."
+}
+
 # The tree holds what it should, byte for byte, and nothing beside it.
 check_files() {
     diff -r --no-dereference "$case_dir/expected" "$case_dir/now" >"$case_dir/differences" ||
@@ -287,9 +301,7 @@ case_game_folder_removed() {
     keep
 
     # Nothing can be made in a removed folder, not even the backup folder.
-    click_slot save 1
-    answer_box "Error Reading Disk" "$missing_folder_question"
-    answer_box Quorvale "Failure 76: Path not found"
+    save_in_the_removed_game_folder
     check_alive
     click_slot restore 1
     answer_box "Error Reading Disk" "$missing_folder_question"
@@ -344,6 +356,19 @@ case_restore_of_a_slot_never_saved() {
     mapfile -t named < <(backups_not_found 2)
     answer_box Quorvale "$(passed_over_report 2 restore "${named[@]}")"
     check_end
+}
+
+# Started in a folder without the game (the home folder, from the desktop's menu), a Save asks
+# nothing and makes nothing: its report says where the game's files were looked for.
+case_save_started_in_an_empty_folder() {
+    mkdir -p "$game_dir"
+    keep
+
+    quorvale_start "$game_dir"
+    click_slot save 1
+    answer_nothing_to_save "$game_dir"
+    check_alive
+    check_files
 }
 
 case_path_with_spaces_and_non_ascii_letters() {

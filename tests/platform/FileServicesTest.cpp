@@ -122,7 +122,7 @@ TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
     const Case cases[] = {
         {"missing", "copy", kFileNotFound},           // the source's folder exists
         {"missing", "folder/copy", kFileNotFound},    //
-        {"missing", "no-folder/copy", kPathNotFound}, // so a Save from nothing asks for the folder
+        {"missing", "no-folder/copy", kFileNotFound}, // met first: a Save from nothing asks nothing
         {"no-folder/missing", "copy", kPathNotFound}, //
         {"source", "no-folder/copy", kPathNotFound},  //
         {"source", "no-folder/deeper/copy", kPathNotFound},

@@ -69,11 +69,6 @@ Lines ReportOf(std::int64_t processId) {
         lines.push_back(line);
     return lines;
 }
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 #else
 using test::LinesOnceThere;
 using test::WriteScript;
@@ -103,7 +98,7 @@ TEST_F(ProcessTest, startsTheGameOfTheCurrentFolderEachTimeWithNoArguments) {
     const std::int64_t second = StartProgram("uo.exe", ShowMode::NoActivate);
 
     EXPECT_NE(first, second);
-    const Lines expected = {Utf8(spaced), "0", "show mode given",
+    const Lines expected = {test::Utf8(spaced), "0", "show mode given",
                             std::to_string(SW_SHOWNOACTIVATE)};
     EXPECT_EQ(ReportOf(first), expected);
     EXPECT_EQ(ReportOf(second), expected);
@@ -145,6 +140,20 @@ TEST_F(ProcessTest, aGameThatCannotBeStartedIsAFailure) {
     fs::remove("uo.exe");
     fs::create_directory("uo.exe");
     EXPECT_EQ(StartFailure("uo.exe"), kPathFileAccessError);
+}
+
+// The folder that the game's files are looked for in, named as the player knows it.
+TEST_F(ProcessTest, theCurrentFolderIsNamedAbsoluteInUtf8) {
+    const fs::path spaced = fs::absolute(fs::path(u8"Ultima Online \u00e9"));
+    fs::create_directory(spaced);
+    fs::current_path(spaced);
+
+    EXPECT_EQ(CurrentFolder(), test::Utf8(spaced));
+#ifndef _WIN32
+    // A folder removed under the program is named by the path it had.
+    fs::remove(spaced);
+    EXPECT_EQ(CurrentFolder(), test::Utf8(spaced));
+#endif
 }
 
 // The death test's child ends; on POSIX the game it started is then still there. (A Windows death

@@ -189,6 +189,25 @@ TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFou
     EXPECT_EQ(Snapshot(), before);
 }
 
+// Started in a folder without the game's files (the home folder, from the desktop's menu), a Save
+// finds nothing to save: it asks for no backup folder, makes nothing, and says where it looked.
+TEST_F(TransferSlotTest, saveStartedInAnEmptyFolder_makesNoFolderAndSaysWhereItLooked) {
+    transfer(1, TransferDirection::Save);
+
+    auto expected = UninterruptedTransfer(Copies(1, "desktop.uo1", TransferDirection::Save), "");
+    expected.emplace_back("report");
+    EXPECT_EQ(transfers->events(), expected);
+    EXPECT_EQ(window.reports().at(0),
+              "None of the files of Character 1 were saved:\n\n"
+              "\"uo.cfg\": File not found\n"
+              "\"macros.txt\": File not found\n"
+              "\"desktop.uo1\": File not found\n"
+              "\"skillgrp.mul\": File not found\n\n"
+              "The game's files were not found in the folder Quorvale was started in: \"" +
+                  test::Utf8(fs::current_path()) + "\".");
+    EXPECT_TRUE(Snapshot().empty());
+}
+
 TEST_F(TransferSlotTest, saveWithOneGameFileMissingKeepsItsEarlierBackupAndNamesIt) {
     writeGameFiles(6);
     fs::create_directory("Quorvale");
