@@ -21,8 +21,8 @@
 #   under the running program, and answers what the platform shows.
 # Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs,
 # mount_read_only, make_immutable, watch, make_backups, fill, keep, expect_transfer,
-# backups_not_found, answer_nothing_to_save, check_files, check_end), the shared cases case_*,
-# and run_cases.
+# backups_not_found, answer_nothing_to_save, run_failure, check_files, check_end), the shared
+# cases case_*, and run_cases.
 
 # Root runs the suite in a mount namespace of its own, so that every mount goes with it.
 fault_suite_namespace() {
@@ -180,6 +180,13 @@ answer_nothing_to_save() {
 The game's files were not found in the folder Quorvale was started in: \"$(folder_named "$1")\"."
 }
 
+# What Run says when the game cannot be started in the folder `$1`, for failure `$2` with the
+# description `$3` and the outcome `$4` ("was not found", "could not be run").
+run_failure() {
+    printf 'Failure %s: %s\n\n"uo.exe" %s in the folder Quorvale was started in: "%s".' \
+        "$2" "$3" "$4" "$(folder_named "$1")"
+}
+
 # The tree holds what it should, byte for byte, and nothing beside it.
 check_files() {
     diff -r --no-dereference "$case_dir/expected" "$case_dir/now" >"$case_dir/differences" ||
@@ -307,9 +314,9 @@ case_game_folder_removed() {
     answer_box "Error Reading Disk" "$missing_folder_question"
     answer_box Quorvale "Failure 76: Path not found"
     check_alive
-    # The stand-in game went with the folder.
+    # The stand-in game went with the folder, which is named as it was.
     click_run
-    answer_box Quorvale "Failure 53: File not found"
+    answer_box Quorvale "$(run_failure "$game_dir" 53 "File not found" "was not found")"
     check_alive
     check_files
 }
@@ -367,6 +374,19 @@ case_save_started_in_an_empty_folder() {
     quorvale_start "$game_dir"
     click_slot save 1
     answer_nothing_to_save "$game_dir"
+    check_alive
+    check_files
+}
+
+# Run in a game folder without "uo.exe" names the game and the folder, and the window goes on.
+case_run_with_no_game_in_the_folder() {
+    make_game "$game_dir"
+    rm "$game_dir/uo.exe"
+    keep
+
+    quorvale_start "$game_dir"
+    click_run
+    answer_box Quorvale "$(run_failure "$game_dir" 53 "File not found" "was not found")"
     check_alive
     check_files
 }
