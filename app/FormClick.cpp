@@ -53,7 +53,7 @@ void FormClicks::perform(const ControlLayout& control) {
     case Click::Nothing:
         break;
     case Click::RunGame:
-        system_.startProgram(kGameProgram, ShowMode::NoActivate);
+        startGame();
         break;
     case Click::EndProgram:
         system_.endProgram();
@@ -61,6 +61,20 @@ void FormClicks::perform(const ControlLayout& control) {
     case Click::TransferSlot:
         TransferSlot(CharacterSlot(control.slot), control.direction, system_, window_);
         break;
+    }
+}
+
+// A game that cannot be started is named with the folder it was looked for in, since a Quorvale
+// started elsewhere (from the desktop's menu, say) looks for it in the wrong one.
+void FormClicks::startGame() {
+    try {
+        system_.startProgram(kGameProgram, ShowMode::NoActivate);
+    } catch (Failure& failure) {
+        const char* const outcome =
+            failure.number() == kFileNotFound ? " was not found" : " could not be run";
+        failure.addParagraph("\"" + std::string(kGameProgram) + "\"" + outcome +
+                             InTheStartFolder(system_.currentFolder()));
+        throw;
     }
 }
 

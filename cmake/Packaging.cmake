@@ -84,7 +84,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's platform plugin for X comes with Qt itself; the one for Wayland is a package of its own,
-# without which the window opens on Wayland only through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# without which the window opens on Wayland only through XWayland. Run starts the game, a Windows
+# program, through wine.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, wine")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

@@ -30,10 +30,15 @@ public:
     void addOutcome(const std::string& outcome);
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
+    // The file at fault, as the caller of the service named it (UTF-8), where the service knows
+    // which one it was: for a copy, its source or its destination. Empty otherwise.
+    const std::string& file() const noexcept { return file_; }
+    void setFile(const std::string& file) { file_ = file; }
 
 private:
     int number_;
     std::string description_;
+    std::string file_;
 };
 
 // Raises failure `number` for a system error worded `wording` by the system. The wording is

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace quorvale {
 
@@ -20,6 +21,33 @@ std::string UntranslatedWording(int error) {
     if (untranslated == nullptr)
         return "system error " + std::to_string(error);
     return ::strerror_l(error, untranslated);
+}
+
+// Whether nothing at all, not even a link that leads nowhere, stands at `path`.
+bool IsMissing(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// Raises the failure that RaiseCopyFailure numbers, before the file at fault is named in it.
+[[noreturn]] void RaiseNumberedCopyFailure(int error, const std::filesystem::path& source,
+                                           const std::filesystem::path& destination,
+                                           const std::filesystem::path& failed) {
+    if (error != ENOENT && error != ENOTDIR)
+        RaiseError(error);
+    if (IsFolder(FolderOf(source)) && IsMissing(source))
+        Raise(kFileNotFound, error);
+    bool folderMissing = false;
+    for (const std::filesystem::path& folder : {FolderOf(source), FolderOf(destination)}) {
+        if (IsFolder(folder))
+            continue;
+        if (IsLink(folder))
+            Raise(kPathFileAccessError, error);
+        folderMissing = true;
+    }
+    if (folderMissing)
+        Raise(kPathNotFound, error);
+    Raise(IsLink(failed) ? kPathFileAccessError : kFileNotFound, error);
 }
 
 } // namespace
@@ -53,19 +81,12 @@ void RaiseError(int error) {
 void RaiseCopyFailure(int error, const std::filesystem::path& source,
                       const std::filesystem::path& destination,
                       const std::filesystem::path& failed) {
-    if (error != ENOENT && error != ENOTDIR)
-        RaiseError(error);
-    bool folderMissing = false;
-    for (const std::filesystem::path& folder : {FolderOf(source), FolderOf(destination)}) {
-        if (IsFolder(folder))
-            continue;
-        if (IsLink(folder))
-            Raise(kPathFileAccessError, error);
-        folderMissing = true;
+    try {
+        RaiseNumberedCopyFailure(error, source, destination, failed);
+    } catch (Failure& failure) {
+        failure.setFile(failed.string());
+        throw;
     }
-    if (folderMissing)
-        Raise(kPathNotFound, error);
-    Raise(IsLink(failed) ? kPathFileAccessError : kFileNotFound, error);
 }
 
 void RaiseMakeFolderFailure(int error) {

@@ -16,11 +16,13 @@ int NumberForError(int error);
 // Raises the failure that the system error `error` is numbered by NumberForError.
 [[noreturn]] void RaiseError(int error);
 
-// A failure of a copy at `failed` (its source or its destination), numbered from what is on disk:
-// when something was not found, 76 if a folder of either path is missing, otherwise 53 for the
-// missing source. A folder or a file that is a link leading nowhere (into an unplugged medium, say)
-// is not missing: it is there and cannot be made, so the copy fails with 75 instead of bringing
-// the question about a missing folder.
+// A failure of a copy at `failed` (its source or its destination), numbered from what is on disk,
+// with `failed` as its file at fault. When something was not found: 53 for a source missing from
+// a folder that is there, whatever the destination's folder, since a copy meets its source first
+// (so a Save from a folder without the game's files asks for no backup folder); otherwise 76 if a
+// folder of either path is missing. A folder or a file that is a link leading nowhere (into an
+// unplugged medium, say) is not missing: it is there and cannot be made, so the copy fails with 75
+// instead of bringing the question about a missing folder.
 [[noreturn]] void RaiseCopyFailure(int error, const std::filesystem::path& source,
                                    const std::filesystem::path& destination,
                                    const std::filesystem::path& failed);

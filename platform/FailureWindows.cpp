@@ -12,11 +12,18 @@ void RaiseOn(DWORD error, const std::string& name) {
 
 void RaiseCopyFailure(DWORD error, const std::wstring& source, const std::wstring& target,
                       const std::string& name) {
-    if (!IsFolder(ContainingFolder(source)) || !IsFolder(ContainingFolder(target)))
-        Raise(kPathNotFound, error);
-    if (AttributesOf(source) == INVALID_FILE_ATTRIBUTES && IsNotFound(::GetLastError()))
-        Raise(kFileNotFound, error);
-    RaiseOn(error, name);
+    try {
+        const bool sourceFolder = IsFolder(ContainingFolder(source));
+        if (sourceFolder && AttributesOf(source) == INVALID_FILE_ATTRIBUTES &&
+            IsNotFound(::GetLastError()))
+            Raise(kFileNotFound, error);
+        if (!sourceFolder || !IsFolder(ContainingFolder(target)))
+            Raise(kPathNotFound, error);
+        RaiseOn(error, name);
+    } catch (Failure& failure) {
+        failure.setFile(name);
+        throw;
+    }
 }
 
 } // namespace quorvale

@@ -88,9 +88,10 @@ inline std::string SystemWording(DWORD error) {
 [[noreturn]] void RaiseOn(DWORD error, const std::string& name);
 
 // A failure of a copy from the absolute `source` to the absolute `target`, numbered from what is
-// on disk: 76 when a folder of either path is missing or is no folder, 53 when the source is
-// missing from a folder that exists, and otherwise the number of the error itself, named on
-// `name` when a file was held.
+// on disk, with `name` (the source or the destination as the caller gave it) as its file at
+// fault: 53 when the source is missing from a folder that exists, whatever the destination's
+// folder, since a copy meets its source first; 76 when a folder of either path is missing or is
+// no folder; and otherwise the number of the error itself, named on `name` when a file was held.
 [[noreturn]] void RaiseCopyFailure(DWORD error, const std::wstring& source,
                                    const std::wstring& target, const std::string& name);
 

@@ -16,6 +16,10 @@ enum class ShowMode {
 // new process's id. Raises Failure: 53 when there is no such file.
 std::int64_t StartProgram(const std::string& command, ShowMode show);
 
+// The folder this process runs in, its current directory, as an absolute path in UTF-8: the folder
+// it was started in, where it looks for the game's files. Empty when the system cannot tell.
+std::string CurrentFolder();
+
 // Ends this process at once; nothing after the call runs.
 [[noreturn]] void EndProgram();
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -27,9 +28,14 @@ bool IsExecutableFile(const fs::path& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// The wine loader on PATH, which runs the Windows programs that this system cannot run itself.
-// Only the absolute entries are searched: an empty entry, ".", or any other relative one names a
-// folder by where the program stands, the game folder, whose files are not programs to start.
+// Where Debian's wine32 and wine64 put their loaders, in the order that the wine command tries
+// them: they are installed without that command, which is a package of its own.
+constexpr const char* kWineLoaders[] = {"/usr/lib/wine/wine", "/usr/lib/wine/wine64"};
+
+// The wine loader, which runs the Windows programs that this system cannot run itself: the wine
+// command on PATH, or else one of the loaders where Debian puts them. Only the absolute entries of
+// PATH are searched: an empty entry, ".", or any other relative one names a folder by where the
+// program stands, the game folder, whose files are not programs to start.
 std::optional<fs::path> FindWine() {
     // Nothing in this program changes the environment, so reading it is safe on any thread.
     const char* path = std::getenv("PATH"); // NOLINT(concurrency-mt-unsafe)
@@ -43,6 +49,9 @@ std::optional<fs::path> FindWine() {
         if (IsExecutableFile(wine))
             return wine;
     }
+    for (const char* loader : kWineLoaders)
+        if (IsExecutableFile(loader))
+            return loader;
     return std::nullopt;
 }
 
@@ -99,6 +108,20 @@ Started SpawnDetached(const std::vector<std::string>& arguments) {
 
 } // namespace
 
+// A folder removed under the program has no path any more, but the kernel still names it by the
+// path it had, marked as deleted: that is the folder the player started the program in.
+std::string CurrentFolder() {
+    std::error_code error;
+    const fs::path folder = fs::current_path(error);
+    if (!error)
+        return folder.string();
+    std::string removed = fs::read_symlink("/proc/self/cwd", error).string();
+    constexpr std::string_view kMark = " (deleted)";
+    if (removed.ends_with(kMark))
+        removed.resize(removed.size() - kMark.size());
+    return removed;
+}
+
 // The show mode has no meaning for the window systems here; the new window's placement and
 // focus are left to the window manager.
 std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
@@ -116,7 +139,7 @@ std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
     if (started.error == EACCES || started.error == ENOEXEC) {
         const std::optional<fs::path> wine = FindWine();
         if (!wine)
-            Raise(kPermissionDenied, started.error);
+            throw Failure(kPermissionDenied, "wine is needed to run the game, and none was found");
         started = SpawnDetached({wine->string(), program.string()});
     }
     if (started.error != 0)

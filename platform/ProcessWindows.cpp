@@ -5,24 +5,29 @@
 namespace quorvale {
 namespace {
 
-std::wstring CurrentFolder() {
+// The current directory, or nothing when the system cannot tell.
+std::wstring WideCurrentFolder() {
     const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
     std::wstring folder(size, L'\0');
     const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
-    if (length == 0 || length >= size) {
-        const DWORD error = ::GetLastError();
-        RaiseError(error);
-    }
+    if (length == 0 || length >= size)
+        return {};
     folder.resize(length);
     return folder;
 }
 
 } // namespace
 
+std::string CurrentFolder() {
+    return Narrow(WideCurrentFolder());
+}
+
 std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
     // The full path as the application name, since Windows would look for a bare name in this
     // program's own folder and along PATH before and after the current directory.
-    const std::wstring folder = CurrentFolder();
+    const std::wstring folder = WideCurrentFolder();
+    if (folder.empty())
+        RaiseError(::GetLastError());
     const std::wstring program = PathIn(folder, WidePath(command));
     const DWORD attributes = AttributesOf(program);
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -25,6 +25,10 @@ void PlatformSystem::pause() {
     BusyPause();
 }
 
+std::string PlatformSystem::currentFolder() {
+    return CurrentFolder();
+}
+
 std::int64_t PlatformSystem::startProgram(const std::string& command, ShowMode show) {
     return StartProgram(command, show);
 }

@@ -10,8 +10,9 @@
 namespace quorvale {
 
 // What the program asks of the system: the file services, the times of files, the pause between
-// the steps of a transfer, the start of the game and the end of the program. PlatformSystem
-// carries each out; a test replaces one to record it, fail it or slow it down.
+// the steps of a transfer, the folder it was started in, the start of the game and the end of the
+// program. PlatformSystem carries each out; a test replaces one to record it, fail it or slow it
+// down.
 class System {
 public:
     System() = default;
@@ -27,6 +28,8 @@ public:
     // folder).
     virtual std::optional<FileTime> lastWritten(const std::string& path) = 0;
     virtual void pause() = 0;
+    // The folder the program was started in, its current directory, absolute (see CurrentFolder).
+    virtual std::string currentFolder() = 0;
     // Starts `command` without waiting for it; gives the new process's id.
     virtual std::int64_t startProgram(const std::string& command, ShowMode show) = 0;
     // Ends the program at once; nothing after the call runs.
@@ -41,6 +44,7 @@ public:
     void flushFolder(const std::string& path) override;
     std::optional<FileTime> lastWritten(const std::string& path) override;
     void pause() override;
+    std::string currentFolder() override;
     std::int64_t startProgram(const std::string& command, ShowMode show) override;
     [[noreturn]] void endProgram() override;
 };

@@ -21,10 +21,10 @@ std::exception_ptr CreateBackupFolder(System& system) {
     }
 }
 
-// Makes one copy under the failure policy and gives the reason when it was passed over. A
+// Makes one copy under the failure policy and gives its failure when it was passed over. A
 // failure to make the backup folder leaves the transfer when the copy tried again still finds no
 // folder; when it finds one, the folder was made all the same.
-std::optional<std::string> AttemptCopy(const CopyPair& pair, System& system, WindowSide& window) {
+std::optional<Failure> AttemptCopy(const CopyPair& pair, System& system, WindowSide& window) {
     std::exception_ptr folderFailure;
     for (;;) {
         try {
@@ -32,7 +32,7 @@ std::optional<std::string> AttemptCopy(const CopyPair& pair, System& system, Win
             return std::nullopt;
         } catch (const Failure& failure) {
             if (failure.number() != kPathNotFound)
-                return failure.description();
+                return failure;
             if (folderFailure)
                 std::rethrow_exception(folderFailure);
             if (window.showBox({BoxKind::Question, kMissingFolderTitle, kMissingFolderPrompt}) !=
@@ -46,14 +46,23 @@ std::optional<std::string> AttemptCopy(const CopyPair& pair, System& system, Win
 } // namespace
 
 std::string PassedOverReport(CharacterSlot slot, TransferDirection direction,
-                             const std::vector<PassedOver>& passedOver) {
-    std::string report =
-        "Some files of " + slot.caption() +
-        (direction == TransferDirection::Save ? " were not saved:\n"
-                                              : " were not restored from their backups:\n");
+                             const std::vector<PassedOver>& passedOver, bool noneCopied) {
+    const bool save = direction == TransferDirection::Save;
+    std::string report;
+    if (noneCopied)
+        report = "None of the files of " + slot.caption() +
+                 (save ? " were saved:\n" : " were restored from their backups:\n");
+    else
+        report = "Some files of " + slot.caption() +
+                 (save ? " were not saved:\n" : " were not restored from their backups:\n");
     for (const PassedOver& file : passedOver)
-        report += "\n\"" + file.gameFile + "\": " + file.reason;
+        report += "\n\"" + file.file + "\": " + file.reason;
     return report;
+}
+
+std::string InTheStartFolder(const std::string& folder) {
+    const std::string where = " in the folder Quorvale was started in";
+    return folder.empty() ? where + "." : where + ": \"" + folder + "\".";
 }
 
 void TransferSlot(CharacterSlot slot, TransferDirection direction, System& system,
@@ -62,6 +71,7 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, System& syste
     const SlotFileSet files(slot);
     const auto pairs = CopyPairs(files, direction);
     std::vector<PassedOver> passedOver;
+    std::size_t notFound = 0;
     // A copy's rename survives a crash once its folder is flushed, which is done once for all of
     // them, after the last.
     bool copied = false;
@@ -73,10 +83,15 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, System& syste
     window.showProgress(0);
     try {
         for (std::size_t k = 0; k < pairs.size(); ++k) {
-            if (std::optional<std::string> reason = AttemptCopy(pairs[k], system, window))
-                passedOver.push_back({files.files()[k].gameFile, std::move(*reason)});
-            else
+            if (std::optional<Failure> failure = AttemptCopy(pairs[k], system, window)) {
+                const std::string& gameFile = files.files()[k].gameFile;
+                passedOver.push_back(
+                    {failure->file().empty() ? gameFile : failure->file(), failure->description()});
+                if (failure->number() == kFileNotFound)
+                    ++notFound;
+            } else {
                 copied = true;
+            }
             window.showProgress(kStep * static_cast<float>(k + 1));
             system.pause();
         }
@@ -86,15 +101,20 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, System& syste
         flushCopies();
         window.showProgress(0);
         if (!passedOver.empty())
-            failure.addParagraph(PassedOverReport(slot, direction, passedOver));
+            failure.addParagraph(PassedOverReport(slot, direction, passedOver, !copied));
         throw;
     }
     flushCopies();
     window.showProgress(0);
 
-    if (!passedOver.empty())
-        window.showBox(
-            {BoxKind::Report, kProgramTitle, PassedOverReport(slot, direction, passedOver)});
+    if (passedOver.empty())
+        return;
+    std::string report = PassedOverReport(slot, direction, passedOver, !copied);
+    // None of the game's files where the program looks for them: it was started in a folder that
+    // is not the game's.
+    if (direction == TransferDirection::Save && notFound == pairs.size())
+        report += "\n\nThe game's files were not found" + InTheStartFolder(system.currentFolder());
+    window.showBox({BoxKind::Report, kProgramTitle, report});
 }
 
 } // namespace quorvale

@@ -1,11 +1,14 @@
 #include "app/FormClick.h"
 
 #include "app/Form1Controls.h"
+#include "platform/Failure.h"
+#include "platform/Process.h"
 #include "store/TransferSlot.h"
 #include "tests/support/GameFolder.h"
 #include "tests/support/Recording.h"
 #include "tests/support/TestFolder.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -13,6 +16,7 @@
 namespace quorvale {
 namespace {
 
+namespace fs = std::filesystem;
 using test::Events;
 using test::Snapshot;
 
@@ -159,13 +163,35 @@ TEST(FormClickTest, runPressedTwiceStartsTheGameTwiceAndTouchesNothingElse) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST(FormClickTest, runWithNoGameInTheFolderTellsFileNotFound) {
-    Clicks<RealSystem> window;
+// A game that cannot be started is told with its name and the folder it was looked for in, which
+// is the wrong one when Quorvale was started elsewhere.
+TEST(FormClickTest, runThatFailsNamesTheGameAndTheFolderItWasLookedIn) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        int number;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"no game", [] {}, kFileNotFound, "was not found"},
+        {"a folder named as the game", [] { fs::create_directory("uo.exe"); }, kPathFileAccessError,
+         "could not be run"},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.what);
+        Clicks<RealSystem> window;
+        run.setUp();
+        const std::string description =
+            test::FailureDescriptionOf([] { StartProgram("uo.exe", ShowMode::NoActivate); });
 
-    window.click("Command1");
+        window.click("Command1");
 
-    EXPECT_EQ(window.events(), Events{"failure"});
-    EXPECT_EQ(window.window.boxes.at(0).text, "Failure 53: File not found");
+        EXPECT_EQ(window.events(), Events{"failure"});
+        EXPECT_EQ(window.window.boxes.at(0).text,
+                  "Failure " + std::to_string(run.number) + ": " + description + "\n\n\"uo.exe\" " +
+                      run.outcome + " in the folder Quorvale was started in: \"" +
+                      test::Utf8(fs::current_path()) + "\".");
+    }
 }
 
 // What is no numbered failure is told too: with its text when it has one.
@@ -232,6 +258,7 @@ TEST(FormClickTest, clicksThatArriveWhileAClicksBoxIsOpenAreDropped) {
 // delivery; and the next click is taken.
 TEST(FormClickTest, failureThatCannotBeToldLeavesTheWindowTakingClicks) {
     Clicks<test::RecordingSystem, WindowThatCannotTellFailures> window;
+    test::WriteGameFiles();
     test::WriteFile(BackupFolder(), "in the way");
 
     window.click("Command12");

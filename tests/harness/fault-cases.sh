@@ -14,10 +14,17 @@
 # - the reasons that the program gives for the faults on its platform: read_only_medium,
 #   folder_in_the_way (a folder where a file should be), and backup_folder_blocked (the failure of
 #   making the backup folder with a file in the way);
+# - separator, which the program writes between the backup folder and a backup's name;
+# - refused_backup SLOT FILE: how a report names the backup of FILE of slot SLOT that refused a
+#   Save's overwrite, when the platform's services say which file refused;
+# - folder_named FOLDER: the folder as the program names the folder it was started in;
+# - save_in_the_removed_game_folder: clicks Save of slot 1 after the game folder was removed
+#   under the running program, and answers what the platform shows;
 # - all_cases, the names of the cases that run_cases runs when none is named.
 # Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs,
 # mount_read_only, add_flag, watch, make_backups, fill, keep, transfer_copies, expect_transfer,
-# passed_over_report, check_files, check_end), the shared cases case_*, and run_cases.
+# passed_over_report, backups_not_found, answer_nothing_to_save, run_failure, check_files,
+# check_end), the shared cases case_*, and run_cases.
 # shellcheck disable=SC2154 # what Needs says the sourcing script sets
 # shellcheck disable=SC2016 # wait_for's conditions are single-quoted: it evaluates them at each try
 
@@ -153,6 +160,33 @@ passed_over_report() {
     "${launcher[@]}" "$QUORVALE_PASSED_OVER_REPORT" "$@" | tr -d '\r'
 }
 
+# The files and reasons, for passed_over_report, of a Restore of slot `$1` that found none of its
+# backups: each backup is named, not the game file that is there.
+backups_not_found() {
+    local file
+    for file in $(slot_files "$1"); do
+        echo "Quorvale${separator}character$1$file"
+        echo "File not found"
+    done
+}
+
+# Answers the report of a Save of slot 1 that found none of the game's files in the folder `$1`,
+# the folder the program was started in, which the report names.
+answer_nothing_to_save() {
+    local file not_found=()
+    for file in $(slot_files 1); do not_found+=("$file" "File not found"); done
+    answer_box Quorvale "$(passed_over_report 1 save "${not_found[@]}")
+
+The game's files were not found in the folder Quorvale was started in: \"$(folder_named "$1")\"."
+}
+
+# What Run says when the game cannot be started in the folder `$1`, for failure `$2` with the
+# description `$3` and the outcome `$4` ("was not found", "could not be run").
+run_failure() {
+    printf 'Failure %s: %s\n\n"uo.exe" %s in the folder Quorvale was started in: "%s".' \
+        "$2" "$3" "$4" "$(folder_named "$1")"
+}
+
 # The tree holds what it should, byte for byte, and nothing beside it.
 check_files() {
     diff -r --no-dereference "$case_dir/expected" "$case_dir/now" >"$case_dir/differences" ||
@@ -178,12 +212,15 @@ case_read_only_game_folder() {
     keep
 
     quorvale_start "$game_dir"
-    local file all=()
-    for file in $(slot_files 1); do all+=("$file" "$read_only_medium"); done
+    local file saves=() restores=()
+    for file in $(slot_files 1); do
+        saves+=("$(refused_backup 1 "$file")" "$read_only_medium")
+        restores+=("$file" "$read_only_medium")
+    done
     click_slot save 1
-    answer_box Quorvale "$(passed_over_report 1 save "${all[@]}")"
+    answer_box Quorvale "$(passed_over_report 1 save "${saves[@]}")"
     click_slot restore 1
-    answer_box Quorvale "$(passed_over_report 1 restore "${all[@]}")"
+    answer_box Quorvale "$(passed_over_report 1 restore "${restores[@]}")"
     check_end
 }
 
@@ -213,17 +250,15 @@ case_game_folder_removed() {
     keep
 
     # Nothing can be made in a removed folder, not even the backup folder.
-    click_slot save 1
-    answer_box "Error Reading Disk" "$missing_folder_question"
-    answer_box Quorvale "Failure 76: Path not found"
+    save_in_the_removed_game_folder
     check_alive
     click_slot restore 1
     answer_box "Error Reading Disk" "$missing_folder_question"
     answer_box Quorvale "Failure 76: Path not found"
     check_alive
-    # The stand-in game went with the folder.
+    # The stand-in game went with the folder, which is named as it was.
     click_run
-    answer_box Quorvale "Failure 53: File not found"
+    answer_box Quorvale "$(run_failure "$game_dir" 53 "File not found" "was not found")"
     check_alive
     check_files
 }
@@ -254,8 +289,48 @@ case_failure_leaving_a_transfer_names_the_files_passed_over() {
     click_slot save 1
     answer_box "Error Reading Disk" "$missing_folder_question"
     answer_box Quorvale "$backup_folder_blocked"$'\n\n'"$(
-        passed_over_report 1 save uo.cfg "$folder_in_the_way")"
+        passed_over_report --none-copied 1 save uo.cfg "$folder_in_the_way")"
     check_end
+}
+
+# A Restore of a slot never saved names each backup as the file not found, and changes nothing.
+case_restore_of_a_slot_never_saved() {
+    make_game "$game_dir"
+    make_backups "$game_dir/Quorvale" 1
+    keep
+
+    quorvale_start "$game_dir"
+    click_slot restore 2
+    local named
+    mapfile -t named < <(backups_not_found 2)
+    answer_box Quorvale "$(passed_over_report 2 restore "${named[@]}")"
+    check_end
+}
+
+# Started in a folder without the game (the home folder, from the desktop's menu), a Save asks
+# nothing and makes nothing: its report says where the game's files were looked for.
+case_save_started_in_an_empty_folder() {
+    mkdir -p "$game_dir"
+    keep
+
+    quorvale_start "$game_dir"
+    click_slot save 1
+    answer_nothing_to_save "$game_dir"
+    check_alive
+    check_files
+}
+
+# Run in a game folder without "uo.exe" names the game and the folder, and the window goes on.
+case_run_with_no_game_in_the_folder() {
+    make_game "$game_dir"
+    rm "$game_dir/uo.exe"
+    keep
+
+    quorvale_start "$game_dir"
+    click_run
+    answer_box Quorvale "$(run_failure "$game_dir" 53 "File not found" "was not found")"
+    check_alive
+    check_files
 }
 
 case_path_with_spaces_and_non_ascii_letters() {

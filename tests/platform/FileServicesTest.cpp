@@ -122,7 +122,7 @@ TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
     const Case cases[] = {
         {"missing", "copy", kFileNotFound},           // the source's folder exists
         {"missing", "folder/copy", kFileNotFound},    //
-        {"missing", "no-folder/copy", kPathNotFound}, // so a Save from nothing asks for the folder
+        {"missing", "no-folder/copy", kFileNotFound}, // met first: a Save from nothing asks nothing
         {"no-folder/missing", "copy", kPathNotFound}, //
         {"source", "no-folder/copy", kPathNotFound},  //
         {"source", "no-folder/deeper/copy", kPathNotFound},
@@ -145,6 +145,39 @@ TEST_F(FileServicesTest, failuresAreNumberedFromWhatIsOnDisk) {
         EXPECT_EQ(test::CopyFailure(Native(c.source), Native(c.destination)), c.number);
     }
     EXPECT_EQ(Snapshot(), before);
+}
+
+// A failed copy names the file at fault as the caller gave it, so that a Restore's report names
+// the backup that is missing, not the game file that is there.
+TEST_F(FileServicesTest, aCopyThatFindsNoFileNamesTheFileAtFault) {
+    WriteFile("source", "bytes");
+    fs::create_directory("backups");
+#ifndef _WIN32
+    fs::create_symlink("unplugged-stick/Quorvale", "dangling-folder");
+#endif
+    struct Case {
+        const char* source;
+        const char* destination;
+        const char* atFault;
+    };
+    const Case cases[] = {
+        {"backups/missing", "copy", "backups/missing"},
+        {"missing", "no-folder/copy", "missing"},
+        {"no-folder/missing", "copy", "no-folder/missing"},
+        {"source", "no-folder/copy", "no-folder/copy"},
+#ifndef _WIN32
+        {"source", "dangling-folder/copy", "dangling-folder/copy"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
+        try {
+            CopyFile(Native(c.source), Native(c.destination));
+            ADD_FAILURE() << "the copy must fail";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.file(), Native(c.atFault));
+        }
+    }
 }
 
 TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,6 @@ Lines ReportOf(std::int64_t processId) {
         lines.push_back(line);
     return lines;
 }
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 #else
 using test::LinesOnceThere;
 using test::WriteScript;
@@ -103,7 +99,7 @@ TEST_F(ProcessTest, startsTheGameOfTheCurrentFolderEachTimeWithNoArguments) {
     const std::int64_t second = StartProgram("uo.exe", ShowMode::NoActivate);
 
     EXPECT_NE(first, second);
-    const Lines expected = {Utf8(spaced), "0", "show mode given",
+    const Lines expected = {test::Utf8(spaced), "0", "show mode given",
                             std::to_string(SW_SHOWNOACTIVATE)};
     EXPECT_EQ(ReportOf(first), expected);
     EXPECT_EQ(ReportOf(second), expected);
@@ -130,21 +126,28 @@ TEST_F(ProcessTest, aGameOnPathButNotInTheFolderIsNotStarted) {
 }
 
 TEST_F(ProcessTest, aGameThatCannotBeStartedIsAFailure) {
-    WriteFile("uo.exe", "MZ, a Windows program");
 #ifdef _WIN32
     // A file that is no program.
+    WriteFile("uo.exe", "MZ, a Windows program");
     EXPECT_EQ(StartFailure("uo.exe"), kPathFileAccessError);
-#else
-    // A Windows program, with no wine to run it.
-    {
-        const ScopedPath path("no-wine-here");
-        EXPECT_EQ(StartFailure("uo.exe"), kPermissionDenied);
-    }
-#endif
-
     fs::remove("uo.exe");
+#endif
     fs::create_directory("uo.exe");
     EXPECT_EQ(StartFailure("uo.exe"), kPathFileAccessError);
+}
+
+// The folder that the game's files are looked for in, named as the player knows it.
+TEST_F(ProcessTest, theCurrentFolderIsNamedAbsoluteInUtf8) {
+    const fs::path spaced = fs::absolute(fs::path(u8"Ultima Online \u00e9"));
+    fs::create_directory(spaced);
+    fs::current_path(spaced);
+
+    EXPECT_EQ(CurrentFolder(), test::Utf8(spaced));
+#ifndef _WIN32
+    // A folder removed under the program is named by the path it had.
+    fs::remove(spaced);
+    EXPECT_EQ(CurrentFolder(), test::Utf8(spaced));
+#endif
 }
 
 // The death test's child ends; on POSIX the game it started is then still there. (A Windows death
@@ -180,7 +183,31 @@ TEST_F(ProcessTest, endingTheProgramStopsAtOnceAndTheGameRunsOn) {
 }
 
 #ifndef _WIN32
-// What POSIX alone does: a Windows game goes to wine, found on PATH.
+// What POSIX alone does: a Windows game goes to wine, found on PATH or where Debian puts its
+// loaders.
+
+// Where Debian's wine32 and wine64 packages put their loaders.
+const fs::path kDebiansWineLoaders = "/usr/lib/wine";
+
+// Debian's folder of wine loaders hidden under an empty small disk for the life of the object, so
+// that the test decides which loaders there are. Where there is no such folder there is nothing to
+// hide, and no loader can be put there either.
+class WineLoaders {
+public:
+    WineLoaders() {
+        if (fs::is_directory(kDebiansWineLoaders))
+            disk_.emplace(kDebiansWineLoaders, 64 * test::kKiB);
+    }
+    // Why the loaders of this machine cannot be hidden, or nothing when there are none or they are.
+    std::string whyNotHidden() const { return disk_ ? disk_->whyNot() : std::string(); }
+    // Why no loader can be put into their folder, or nothing.
+    std::string whyNotPlaceable() const {
+        return disk_ ? disk_->whyNot() : "this system has no " + kDebiansWineLoaders.string();
+    }
+
+private:
+    std::optional<test::SmallDisk> disk_;
+};
 
 TEST_F(ProcessTest, aGameTheSystemCannotRunGoesToWine) {
     WriteFile("uo.exe", "MZ, a Windows program");
@@ -193,9 +220,56 @@ TEST_F(ProcessTest, aGameTheSystemCannotRunGoesToWine) {
     EXPECT_EQ(LinesOnceThere("runs", 1), (Lines{gameFolder + "|1|./uo.exe"}));
 }
 
+// Debian's wine32 and wine64 give the loaders without the wine command: with no wine on PATH,
+// the game goes to the loader that the command would take, the 32-bit one first.
+TEST_F(ProcessTest, withNoWineOnPathTheGameGoesToTheLoaderOfDebiansWinePackages) {
+    const WineLoaders loaders;
+    if (!loaders.whyNotPlaceable().empty())
+        GTEST_SKIP() << "needs Debian's folder of wine loaders on a small disk of its own: "
+                     << loaders.whyNotPlaceable();
+    WriteFile("uo.exe", "MZ, a Windows program");
+    const ScopedPath path("no-wine-here");
+    struct Case {
+        std::vector<const char*> installed;
+        const char* started;
+    };
+    const Case cases[] = {{{"wine64"}, "wine64"}, {{"wine64", "wine"}, "wine"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.started);
+        for (const char* loader : c.installed)
+            WriteScript(kDebiansWineLoaders / loader, "echo \"$0|$PWD|$#|$1\" >> runs");
+
+        EXPECT_GT(StartProgram("uo.exe", ShowMode::NoActivate), 0);
+
+        const fs::path loader = kDebiansWineLoaders / c.started;
+        EXPECT_EQ(LinesOnceThere("runs", 1),
+                  (Lines{loader.string() + "|" + gameFolder + "|1|./uo.exe"}));
+        fs::remove("runs");
+    }
+}
+
+// With no wine anywhere, the failure says what the game needs, whether or not the Windows
+// program is marked as executable.
+TEST_F(ProcessTest, aWindowsGameWithNoWineAnywhereSaysThatWineIsNeeded) {
+    const WineLoaders loaders;
+    if (!loaders.whyNotHidden().empty())
+        GTEST_SKIP() << "needs this machine's wine loaders hidden: " << loaders.whyNotHidden();
+    WriteFile("uo.exe", "MZ, a Windows program");
+    const ScopedPath path("no-wine-here");
+    for (const fs::perms mode : {fs::perms::owner_read, fs::perms::owner_all}) {
+        fs::permissions("uo.exe", mode);
+        EXPECT_EQ(StartFailure("uo.exe"), kPermissionDenied);
+        EXPECT_EQ(test::FailureDescriptionOf([] { StartProgram("uo.exe", ShowMode::NoActivate); }),
+                  "Permission denied (wine is needed to run the game, and none was found)");
+    }
+}
+
 // A relative entry of PATH ("." or "tools") names a folder by where the program stands, the game
 // folder: a "wine" found there is never started.
 TEST_F(ProcessTest, wineIsSoughtOnlyInTheAbsoluteEntriesOfPath) {
+    const WineLoaders loaders;
+    if (!loaders.whyNotHidden().empty())
+        GTEST_SKIP() << "needs this machine's wine loaders hidden: " << loaders.whyNotHidden();
     WriteFile("uo.exe", "MZ, a Windows program");
     WriteScript("wine", "echo \"game folder|$1\" >> runs");
     fs::create_directory("tools");

@@ -142,8 +142,8 @@ private slots:
         QCOMPARE(window.boxes.shown.size(), std::size_t{1});
         CompareBox(window.boxes.shown[0], QMessageBox::Warning, "Quorvale", QString(),
                    QMessageBox::Ok, QMessageBox::Ok);
-        QVERIFY(
-            window.boxes.shown[0].text.startsWith("Some files of Character 1 were not restored"));
+        QVERIFY(window.boxes.shown[0].text.startsWith(
+            "None of the files of Character 1 were restored"));
     }
 };
 

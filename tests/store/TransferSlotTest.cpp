@@ -46,6 +46,14 @@ Events UninterruptedTransfer(const std::vector<std::string>& copies, const std::
     return events;
 }
 
+// The lines of a report that name the backups of `slot` of `files` as not found.
+std::string NotFound(int slot, const std::vector<std::string>& files) {
+    std::string lines;
+    for (const std::string& file : files)
+        lines += "\n\"" + Backup(slot, file) + "\": File not found";
+    return lines;
+}
+
 // The four copies of a slot in transfer order, as the recorder writes them.
 std::vector<std::string> Copies(int slot, const std::string& desktopFile,
                                 TransferDirection direction) {
@@ -158,15 +166,13 @@ TEST_F(TransferSlotTest, restoreWithoutBackupFolderCreatesItThenPassesOverEveryM
     auto withFolder = game;
     withFolder["Quorvale/"] = "";
     EXPECT_EQ(Snapshot(), withFolder);
-    EXPECT_EQ(window.reports().at(0), "Some files of Character 3 were not restored from their "
-                                      "backups:\n\n"
-                                      "\"uo.cfg\": File not found\n"
-                                      "\"macros.txt\": File not found\n"
-                                      "\"desktop.uo3\": File not found\n"
-                                      "\"skillgrp.mul\": File not found");
+    EXPECT_EQ(window.reports().at(0),
+              "None of the files of Character 3 were restored from their backups:\n" +
+                  NotFound(3, {"uo.cfg", "macros.txt", "desktop.uo3", "skillgrp.mul"}));
 }
 
-TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFour) {
+// Each backup is named as the file that was not found, not the game file that is there.
+TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFourBackups) {
     writeGameFiles(5);
     fs::create_directory("Quorvale");
     const auto before = Snapshot();
@@ -177,13 +183,29 @@ TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFou
         UninterruptedTransfer(Copies(10, "desktop.uo5", TransferDirection::Restore), "");
     expected.emplace_back("report");
     EXPECT_EQ(transfers->events(), expected);
-    EXPECT_EQ(window.reports().at(0), "Some files of Character 10 were not restored from their "
-                                      "backups:\n\n"
-                                      "\"uo.cfg\": File not found\n"
-                                      "\"macros.txt\": File not found\n"
-                                      "\"desktop.uo5\": File not found\n"
-                                      "\"skillgrp.mul\": File not found");
+    EXPECT_EQ(window.reports().at(0),
+              "None of the files of Character 10 were restored from their backups:\n" +
+                  NotFound(10, {"uo.cfg", "macros.txt", "desktop.uo5", "skillgrp.mul"}));
     EXPECT_EQ(Snapshot(), before);
+}
+
+// Started in a folder without the game's files (the home folder, from the desktop's menu), a Save
+// finds nothing to save: it asks for no backup folder, makes nothing, and says where it looked.
+TEST_F(TransferSlotTest, saveStartedInAnEmptyFolder_makesNoFolderAndSaysWhereItLooked) {
+    transfer(1, TransferDirection::Save);
+
+    auto expected = UninterruptedTransfer(Copies(1, "desktop.uo1", TransferDirection::Save), "");
+    expected.emplace_back("report");
+    EXPECT_EQ(transfers->events(), expected);
+    EXPECT_EQ(window.reports().at(0),
+              "None of the files of Character 1 were saved:\n\n"
+              "\"uo.cfg\": File not found\n"
+              "\"macros.txt\": File not found\n"
+              "\"desktop.uo1\": File not found\n"
+              "\"skillgrp.mul\": File not found\n\n"
+              "The game's files were not found in the folder Quorvale was started in: \"" +
+                  test::Utf8(fs::current_path()) + "\".");
+    EXPECT_TRUE(Snapshot().empty());
 }
 
 TEST_F(TransferSlotTest, saveWithOneGameFileMissingKeepsItsEarlierBackupAndNamesIt) {
@@ -222,7 +244,7 @@ TEST_F(TransferSlotTest, failureOnEveryCopyIsPassedOverAndEachIsNamedWithItsReas
     auto expected = UninterruptedTransfer(Copies(7, "desktop.uo2", TransferDirection::Save), "");
     expected.emplace_back("report");
     EXPECT_EQ(transfers->events(), expected);
-    EXPECT_EQ(window.reports().at(0), "Some files of Character 7 were not saved:\n\n"
+    EXPECT_EQ(window.reports().at(0), "None of the files of Character 7 were saved:\n\n"
                                       "\"uo.cfg\": Permission denied (chosen by the test)\n"
                                       "\"macros.txt\": Disk full (chosen by the test)\n"
                                       "\"desktop.uo2\": Device I/O error (chosen by the test)\n"
@@ -270,7 +292,8 @@ TEST_F(TransferSlotTest, theFailureThatLeavesATransferAlsoNamesTheCopiesPassedOv
     EXPECT_EQ(transfers->events(), (Events{"bar 0", copies[0], "bar 25", "pause", copies[1], "ask",
                                            "make Quorvale", copies[1], "bar 0"}));
     EXPECT_TRUE(description.starts_with("Path/File access error")) << description;
-    EXPECT_TRUE(description.ends_with("\n\nSome files of Character 5 were not saved:\n\n"
+    // No copy was made: the copies after the failure were not tried.
+    EXPECT_TRUE(description.ends_with("\n\nNone of the files of Character 5 were saved:\n\n"
                                       "\"uo.cfg\": Permission denied (chosen by the test)"))
         << description;
     EXPECT_EQ(Snapshot(), before);
@@ -348,13 +371,15 @@ TEST_F(TransferSlotTest, aBackupFolderLinkedIntoAMissingMediumIsNoMissingFolder)
     transfer(4, TransferDirection::Save);
     transfer(4, TransferDirection::Restore);
 
+    // Each backup is the file at fault, in a Save as in a Restore.
     std::string named;
     for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo4", "skillgrp.mul"})
-        named += "\n\"" + file + "\": Path/File access error (No such file or directory)";
+        named +=
+            "\n\"" + Backup(4, file) + "\": Path/File access error (No such file or directory)";
     EXPECT_EQ(window.reports(),
               (std::vector<std::string>{
-                  "Some files of Character 4 were not saved:\n" + named,
-                  "Some files of Character 4 were not restored from their backups:\n" + named}));
+                  "None of the files of Character 4 were saved:\n" + named,
+                  "None of the files of Character 4 were restored from their backups:\n" + named}));
     EXPECT_EQ(std::count(transfers->events().begin(), transfers->events().end(), "ask"), 0);
     EXPECT_EQ(Snapshot(), before);
 }

@@ -31,6 +31,9 @@ private:
     std::filesystem::path path_;
 };
 
+// `path` in UTF-8, as the program names paths.
+std::string Utf8(const std::filesystem::path& path);
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 

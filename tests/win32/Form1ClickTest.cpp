@@ -222,7 +222,7 @@ TEST(Form1ClickTest, reportIsAWarningBoxWithOkAlone) {
     const MessageBoxContent& box = window.boxes.shown[0];
     EXPECT_EQ(box.style, static_cast<UINT>(MB_ICONWARNING | MB_OK));
     EXPECT_EQ(box.title, L"Quorvale");
-    EXPECT_TRUE(box.text.starts_with(L"Some files of Character 1 were not restored"));
+    EXPECT_TRUE(box.text.starts_with(L"None of the files of Character 1 were restored"));
     EXPECT_EQ(GameFolderFiles(), gameFiles);
 }
 
