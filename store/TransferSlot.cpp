@@ -110,10 +110,14 @@ void TransferSlot(CharacterSlot slot, TransferDirection direction, System& syste
     if (passedOver.empty())
         return;
     std::string report = PassedOverReport(slot, direction, passedOver, !copied);
-    // None of the game's files where the program looks for them: it was started in a folder that
-    // is not the game's.
-    if (direction == TransferDirection::Save && notFound == pairs.size())
-        report += "\n\nThe game's files were not found" + InTheStartFolder(system.currentFolder());
+    // None of the files where the program looks for them: a Save was started in a folder that is
+    // not the game's, a Restore in one where the slot was never saved.
+    if (notFound == pairs.size())
+        report += "\n\n" +
+                  (direction == TransferDirection::Save
+                       ? std::string("The game's files were not found")
+                       : "No backups of " + slot.caption() + " were found") +
+                  InTheStartFolder(system.currentFolder());
     window.showBox({BoxKind::Report, kProgramTitle, report});
 }
 

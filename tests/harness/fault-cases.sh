@@ -293,7 +293,8 @@ case_failure_leaving_a_transfer_names_the_files_passed_over() {
     check_end
 }
 
-# A Restore of a slot never saved names each backup as the file not found, and changes nothing.
+# A Restore of a slot never saved names each backup as the file not found and the folder it was
+# looked for in, and changes nothing.
 case_restore_of_a_slot_never_saved() {
     make_game "$game_dir"
     make_backups "$game_dir/Quorvale" 1
@@ -303,7 +304,9 @@ case_restore_of_a_slot_never_saved() {
     click_slot restore 2
     local named
     mapfile -t named < <(backups_not_found 2)
-    answer_box Quorvale "$(passed_over_report 2 restore "${named[@]}")"
+    answer_box Quorvale "$(passed_over_report 2 restore "${named[@]}")
+
+No backups of Character 2 were found in the folder Quorvale was started in: \"$(folder_named "$game_dir")\"."
     check_end
 }
 

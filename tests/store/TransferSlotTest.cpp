@@ -166,12 +166,16 @@ TEST_F(TransferSlotTest, restoreWithoutBackupFolderCreatesItThenPassesOverEveryM
     auto withFolder = game;
     withFolder["Quorvale/"] = "";
     EXPECT_EQ(Snapshot(), withFolder);
-    EXPECT_EQ(window.reports().at(0),
-              "None of the files of Character 3 were restored from their backups:\n" +
-                  NotFound(3, {"uo.cfg", "macros.txt", "desktop.uo3", "skillgrp.mul"}));
+    EXPECT_EQ(
+        window.reports().at(0),
+        "None of the files of Character 3 were restored from their backups:\n" +
+            NotFound(3, {"uo.cfg", "macros.txt", "desktop.uo3", "skillgrp.mul"}) +
+            "\n\nNo backups of Character 3 were found in the folder Quorvale was started in: \"" +
+            test::Utf8(fs::current_path()) + "\".");
 }
 
-// Each backup is named as the file that was not found, not the game file that is there.
+// Each backup is named as the file that was not found, not the game file that is there, and the
+// report says in which folder the slot's backups were looked for.
 TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFourBackups) {
     writeGameFiles(5);
     fs::create_directory("Quorvale");
@@ -185,7 +189,10 @@ TEST_F(TransferSlotTest, restoreOfNeverSavedSlot_changesNoGameFileAndNamesAllFou
     EXPECT_EQ(transfers->events(), expected);
     EXPECT_EQ(window.reports().at(0),
               "None of the files of Character 10 were restored from their backups:\n" +
-                  NotFound(10, {"uo.cfg", "macros.txt", "desktop.uo5", "skillgrp.mul"}));
+                  NotFound(10, {"uo.cfg", "macros.txt", "desktop.uo5", "skillgrp.mul"}) +
+                  "\n\nNo backups of Character 10 were found in the folder Quorvale was started "
+                  "in: \"" +
+                  test::Utf8(fs::current_path()) + "\".");
     EXPECT_EQ(Snapshot(), before);
 }
 
