@@ -48,10 +48,11 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (replacing)
         CheckOverwritable(target, targetAttributes, destination);
 
+    // Sharing all, as CopyFileW does, so that a game file that the running game holds open for
+    // writing is saved whenever the system's own copy could copy it.
     Handle input;
-    if (const DWORD error =
-            OpenRetried(input, from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN))
+    if (const DWORD error = OpenRetried(input, from, GENERIC_READ, kShareAll, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN))
         RaiseCopyFailure(error, from, target, source);
 
     TemporaryFile temporary(ContainingFolder(target));
