@@ -77,8 +77,8 @@ void CopyFile(const std::string& source, const std::string& destination) {
     const DWORD attributes =
         replacing ? SettableAttributes(targetAttributes)
                   : SettableAttributes(sourceAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-    if (!::FlushFileBuffers(temporary.handle()) ||
-        !Describe(temporary.handle(), attributes, input.get()))
+    Describe(temporary.handle(), attributes, input.get());
+    if (!::FlushFileBuffers(temporary.handle()))
         RaiseOn(::GetLastError(), destination);
     input.close();
 
