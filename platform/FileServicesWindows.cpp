@@ -19,16 +19,19 @@
 namespace quorvale {
 namespace {
 
-// Puts the complete and flushed `temporary` in the place of the existing `target`. Where the file
-// may not be replaced, since another program holds it without sharing that, or its folder may
-// not be written, it is overwritten in place.
+// Puts the complete and flushed `temporary` in the place of the existing `target`. Where it may
+// not be put there, since another program holds the file or its new copy without sharing that, or
+// the folder lets no file be replaced, the file is overwritten in place from its new copy, as
+// the system's own copy would write it.
 void Replace(TemporaryFile& temporary, std::uint64_t size, const std::wstring& target,
              const std::string& name) {
     const DWORD error = temporary.replace(target, name);
     if (error == 0)
         return;
-    if (!MayWriteInPlace(error) || !temporary.reopen())
+    if (!MayWriteInPlace(error))
         RaiseOn(error, name);
+    if (!temporary.created())
+        RaiseOnNewCopy(error, name);
     WriteInPlace(temporary.handle(), size, target, name);
 }
 

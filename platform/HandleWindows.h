@@ -40,8 +40,12 @@ inline HANDLE Open(const std::wstring& path, DWORD access, DWORD sharing, DWORD 
     return ::CreateFileW(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
 }
 
+// Marks the open `file` for deletion when its last handle closes, or clears that mark. The file
+// must have been opened with DELETE access. False, with the error in GetLastError, when it cannot.
+bool MarkForDeletion(HANDLE file, bool remove);
+
 // Whether `error` may come from another program that holds a file for a moment: a virus scanner,
-// an indexer or a sync client opening each new file.
+// an indexer or a sync client opening each new file, also in the middle of a replace.
 bool MayPass(DWORD error);
 
 // Tries `step` (which returns whether it worked and leaves its error to GetLastError) until it

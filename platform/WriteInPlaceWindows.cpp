@@ -7,8 +7,8 @@
 namespace quorvale {
 
 bool MayWriteInPlace(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    // What another program's holding explains, but a locked range, which an overwrite meets too.
+    return MayPass(error) && error != ERROR_LOCK_VIOLATION;
 }
 
 void WriteInPlace(HANDLE content, std::uint64_t size, const std::wstring& target,

@@ -11,8 +11,8 @@
 namespace quorvale {
 
 // Whether a replace refused with `error` may still be done as a plain overwrite does it, in
-// place: another program holds the file with read and write sharing, or the folder may not be
-// written although the file may.
+// place: another program holds the file with read and write sharing, or holds its new copy, or
+// the folder lets no file be replaced although the file may be written.
 bool MayWriteInPlace(DWORD error);
 
 // Overwrites the existing file `target` in place with the `size` bytes of `content`. The part
