@@ -6,6 +6,7 @@
 #include "platform/ApiWindows.h"
 
 #include <string>
+#include <utility>
 
 namespace quorvale {
 
@@ -15,6 +16,9 @@ public:
         : handle_(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept
+        : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&&) = delete;
     ~Handle() { close(); }
 
     HANDLE get() const { return handle_; }
