@@ -204,6 +204,8 @@ void TemporaryFile::release() {
 }
 
 void TemporaryFile::reclaim() {
+    if (!released_)
+        return;
     file_.reset(Open(path_, GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, OPEN_EXISTING, 0));
     if (file_.isOpen() && MarkForDeletion(file_.get(), true)) {
         released_ = false;

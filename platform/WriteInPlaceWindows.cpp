@@ -14,23 +14,21 @@ struct KeptCopy {
     std::wstring path;
 };
 
-// Copies the `size` bytes of `from`, from its start, to where `to` stands, and flushes them.
-// Gives the error, 0 when every byte is there.
+// Copies the `size` bytes of `from`, from its start, to where `to` stands. Gives the error, 0
+// when every byte is there.
 DWORD CopyWhole(HANDLE from, HANDLE to, std::uint64_t size) {
     std::uint64_t copied = 0;
     if (!MoveTo(from, 0))
         return ::GetLastError();
     if (const DWORD error = CopyBytes(from, to, size, copied))
         return error;
-    if (copied != size)
-        return ERROR_HANDLE_EOF;
-    return ::FlushFileBuffers(to) ? 0 : ::GetLastError();
+    return copied == size ? 0 : ERROR_HANDLE_EOF;
 }
 
 // Makes in `folder` the copy of the `size` bytes of `old`, the file named `fileName`, under a name
 // of no file yet: "uo.cfg.quorvale-old", or with a number after it while a copy kept from an
 // earlier failure is there. It is marked for deletion until the caller unmarks it. Gives the
-// error, 0 when the copy is whole.
+// error, 0 when the copy is whole and flushed.
 DWORD MakeKeptCopy(KeptCopy& kept, const std::wstring& folder, const std::wstring& fileName,
                    HANDLE old, std::uint64_t size) {
     const std::wstring stem = PathIn(folder, fileName + L".quorvale-old");
@@ -44,10 +42,15 @@ DWORD MakeKeptCopy(KeptCopy& kept, const std::wstring& folder, const std::wstrin
     }
     if (!kept.file.isOpen())
         return error;
-    if (!MarkForDeletion(kept.file.get(), true))
+    if (!MarkForDeletion(kept.file.get(), true)) {
         error = ::GetLastError();
-    else
-        error = CopyWhole(old, kept.file.get(), size);
+        kept.file.close();
+        ::DeleteFileW(kept.path.c_str());
+        return error;
+    }
+    error = CopyWhole(old, kept.file.get(), size);
+    if (error == 0 && !::FlushFileBuffers(kept.file.get()))
+        error = ::GetLastError();
     if (error != 0)
         kept.file.close();
     return error;
