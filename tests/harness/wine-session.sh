@@ -55,7 +55,7 @@ box_text() {
 
 # The Windows path of the path `$1`: on the drive that map_drive gave its folder, else on the
 # drive Z: that a wine prefix gives the root folder.
-mapped_drive= mapped_folder=
+mapped_drive='' mapped_folder=''
 windows_path() {
     local path=$1 drive=Z:
     if [ -n "$mapped_drive" ] && [[ "$path/" == "$mapped_folder/"* ]]; then
@@ -81,7 +81,7 @@ map_drive() {
 
 unmap_drive() {
     [ -z "$mapped_drive" ] || rm -f "$(wine_prefix)/dosdevices/${mapped_drive,,}"
-    mapped_drive= mapped_folder=
+    mapped_drive='' mapped_folder=''
 }
 
 # The process id of the wine server of the session.
