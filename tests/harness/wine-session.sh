@@ -91,7 +91,7 @@ wine_server() {
     for process in /proc/[0-9]*; do
         case $(cat "$process/comm" 2>/dev/null) in
         wineserver*)
-            tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" &&
+            tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qxF "WINEPREFIX=$prefix" &&
                 echo "${process#/proc/}" && return 0
             ;;
         esac
