@@ -50,26 +50,21 @@ inline int NumberForError(DWORD error) {
     }
 }
 
-// The system's wording of the Windows error code `error`, in the language of the user's Windows,
-// as UTF-8 without the closing full stop: "Accès refusé" on a French Windows. Its inserts ("%1")
-// stay as they are, since nothing is given for them. A code the system has no words for is given
-// by its number.
-inline std::string SystemWording(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring wording(buffer != nullptr ? buffer : L"", length);
-    ::LocalFree(buffer);
-    while (!wording.empty() && (wording.back() == L'.' || wording.back() == L' ' ||
-                                wording.back() == L'\r' || wording.back() == L'\n'))
-        wording.pop_back();
-    return wording.empty() ? "error " + std::to_string(error) : Narrow(wording);
-}
+// The system's text `text` as the reason of a failure on the file `name`, as UTF-8: its inserts
+// filled with the file's name where they stand for it ("%1") and removed elsewhere ("%2",
+// "%3!s!"), its line ends made spaces, and its closing full stop trimmed in whatever script it is
+// written (".", "。", "।" and the like).
+std::string AsReason(const std::wstring& text, const std::string& name);
 
-// Raises failure `number` for the Windows error code `error` (see RaiseSystemError).
-[[noreturn]] inline void Raise(int number, DWORD error) {
-    RaiseSystemError(number, SystemWording(error));
+// The system's wording of the Windows error code `error`, in the language of the user's Windows,
+// as a reason on the file `name` (see AsReason): "Accès refusé" on a French Windows. A code
+// the system has no words for is given by its number.
+std::string SystemWording(DWORD error, const std::string& name = {});
+
+// Raises failure `number` for the Windows error code `error` met on the file `name`, if any (see
+// RaiseSystemError).
+[[noreturn]] inline void Raise(int number, DWORD error, const std::string& name = {}) {
+    RaiseSystemError(number, SystemWording(error, name));
 }
 
 // Raises the failure that the Windows error code `error` is numbered by NumberForError.
@@ -82,10 +77,24 @@ inline std::string SystemWording(DWORD error) {
     throw Failure(kPathFileAccessError, "a folder, not a file");
 }
 
-// Raises the failure of Windows error `error` met on the file `name`, as the caller gave it in
-// UTF-8. When another program holds the file, the reason names that file, which need not be the
-// game file that the report names.
-[[noreturn]] void RaiseOn(DWORD error, const std::string& name);
+// Whether `error` says that another program held the file.
+inline bool IsHeld(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The failure of Windows error `error` met on the file `name`, as the caller gave it in UTF-8,
+// with `outcome`, what became of the file, after the reason when one is given (see
+// Failure::addOutcome). When another program holds the file, the reason names that file, which
+// need not be the game file that the report names.
+Failure FailureOn(DWORD error, const std::string& name, const std::string& outcome = {});
+
+// Raises FailureOn(error, name, outcome).
+[[noreturn]] void RaiseOn(DWORD error, const std::string& name, const std::string& outcome = {});
+
+// Raises the failure of Windows error `error` met on the new copy of the file `name`, the hidden
+// file that a copy writes before it takes the file's place: when another program held it, the
+// reason says so, since no file of the player's was held.
+[[noreturn]] void RaiseOnNewCopy(DWORD error, const std::string& name);
 
 // A failure of a copy from the absolute `source` to the absolute `target`, numbered from what is
 // on disk, with `name` (the source or the destination as the caller gave it) as its file at

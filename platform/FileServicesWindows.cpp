@@ -19,16 +19,19 @@
 namespace quorvale {
 namespace {
 
-// Puts the complete and flushed `temporary` in the place of the existing `target`. Where the file
-// may not be replaced, since another program holds it without sharing that, or its folder may
-// not be written, it is overwritten in place.
+// Puts the complete and flushed `temporary` in the place of the existing `target`. Where it may
+// not be put there, since another program holds the file or its new copy without sharing that, or
+// the folder lets no file be replaced, the file is overwritten in place from its new copy, as
+// the system's own copy would write it.
 void Replace(TemporaryFile& temporary, std::uint64_t size, const std::wstring& target,
              const std::string& name) {
     const DWORD error = temporary.replace(target, name);
     if (error == 0)
         return;
-    if (!MayWriteInPlace(error) || !temporary.reopen())
+    if (!MayWriteInPlace(error))
         RaiseOn(error, name);
+    if (!temporary.created())
+        RaiseOnNewCopy(error, name);
     WriteInPlace(temporary.handle(), size, target, name);
 }
 
@@ -48,10 +51,11 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (replacing)
         CheckOverwritable(target, targetAttributes, destination);
 
+    // Sharing all, as CopyFileW does, so that a game file that the running game holds open for
+    // writing is saved whenever the system's own copy could copy it.
     Handle input;
-    if (const DWORD error =
-            OpenRetried(input, from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN))
+    if (const DWORD error = OpenRetried(input, from, GENERIC_READ, kShareAll, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN))
         RaiseCopyFailure(error, from, target, source);
 
     TemporaryFile temporary(ContainingFolder(target));
@@ -76,8 +80,8 @@ void CopyFile(const std::string& source, const std::string& destination) {
     const DWORD attributes =
         replacing ? SettableAttributes(targetAttributes)
                   : SettableAttributes(sourceAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-    if (!::FlushFileBuffers(temporary.handle()) ||
-        !Describe(temporary.handle(), attributes, input.get()))
+    Describe(temporary.handle(), attributes, input.get());
+    if (!::FlushFileBuffers(temporary.handle()))
         RaiseOn(::GetLastError(), destination);
     input.close();
 

@@ -6,6 +6,7 @@
 #include "platform/ApiWindows.h"
 
 #include <string>
+#include <utility>
 
 namespace quorvale {
 
@@ -15,6 +16,9 @@ public:
         : handle_(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept
+        : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&&) = delete;
     ~Handle() { close(); }
 
     HANDLE get() const { return handle_; }
@@ -40,8 +44,12 @@ inline HANDLE Open(const std::wstring& path, DWORD access, DWORD sharing, DWORD 
     return ::CreateFileW(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
 }
 
+// Marks the open `file` for deletion when its last handle closes, or clears that mark. The file
+// must have been opened with DELETE access. False, with the error in GetLastError, when it cannot.
+bool MarkForDeletion(HANDLE file, bool remove);
+
 // Whether `error` may come from another program that holds a file for a moment: a virus scanner,
-// an indexer or a sync client opening each new file.
+// an indexer or a sync client opening each new file, also in the middle of a replace.
 bool MayPass(DWORD error);
 
 // Tries `step` (which returns whether it worked and leaves its error to GetLastError) until it

@@ -10,14 +10,18 @@ DWORD SettableAttributes(DWORD attributes) {
     return settable != 0 ? settable : FILE_ATTRIBUTE_NORMAL;
 }
 
-bool Describe(HANDLE copy, DWORD attributes, HANDLE source) {
+void Describe(HANDLE copy, DWORD attributes, HANDLE source) {
     FILE_BASIC_INFO sourceInfo{};
     if (!::GetFileInformationByHandleEx(source, FileBasicInfo, &sourceInfo, sizeof sourceInfo))
-        return false;
+        return;
     FILE_BASIC_INFO info{};
     info.LastWriteTime = sourceInfo.LastWriteTime;
     info.FileAttributes = attributes;
-    return ::SetFileInformationByHandle(copy, FileBasicInfo, &info, sizeof info) != 0;
+    if (::SetFileInformationByHandle(copy, FileBasicInfo, &info, sizeof info))
+        return;
+    // A volume that keeps no attributes may keep the time alone (0 leaves the attributes be).
+    info.FileAttributes = 0;
+    ::SetFileInformationByHandle(copy, FileBasicInfo, &info, sizeof info);
 }
 
 } // namespace quorvale

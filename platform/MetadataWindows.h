@@ -11,8 +11,9 @@ namespace quorvale {
 // stored.
 DWORD SettableAttributes(DWORD attributes);
 
-// Gives the copy `attributes` and the time of last change of `source`. False, with the error in
-// GetLastError, when it cannot.
-bool Describe(HANDLE copy, DWORD attributes, HANDLE source);
+// Gives the copy `attributes` and the time of last change of `source`, as far as its volume
+// keeps them: what it cannot keep (attributes on a FAT volume under wine) is left out, and the
+// copy is made all the same.
+void Describe(HANDLE copy, DWORD attributes, HANDLE source);
 
 } // namespace quorvale

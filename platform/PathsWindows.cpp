@@ -22,6 +22,12 @@ std::wstring FullPath(const std::wstring& path) {
     return prefix + full;
 }
 
+std::string ShownPath(const std::wstring& path) {
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        return Narrow(L"\\" + path.substr(7));
+    return Narrow(path.starts_with(L"\\\\?\\") ? path.substr(4) : path);
+}
+
 std::wstring ContainingFolder(const std::wstring& path) {
     std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
     if (folder.ends_with(L':'))

@@ -35,6 +35,9 @@ inline std::wstring PathIn(const std::wstring& folder, const std::wstring& name)
 // of a copy is held to it.
 std::wstring FullPath(const std::wstring& path);
 
+// The absolute `path` as the player reads it, in UTF-8 and without the "\\?\" prefix.
+std::string ShownPath(const std::wstring& path);
+
 // The folder that holds the absolute `path`, with the separator that a drive's root needs.
 std::wstring ContainingFolder(const std::wstring& path);
 

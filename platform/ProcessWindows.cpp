@@ -48,7 +48,7 @@ std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                           folder.c_str(), &startup, &started)) {
         const DWORD error = ::GetLastError();
-        Raise(IsNotFound(error) ? kFileNotFound : NumberForError(error), error);
+        Raise(IsNotFound(error) ? kFileNotFound : NumberForError(error), error, command);
     }
     // The game is not waited for or watched: it runs on by itself, after this program too.
     ::CloseHandle(started.hThread);

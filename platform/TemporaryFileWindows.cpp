@@ -5,48 +5,118 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace quorvale {
 namespace {
 
+constexpr wchar_t kPrefix[] = L".quorvale.";
+constexpr std::size_t kPrefixLength = sizeof kPrefix / sizeof kPrefix[0] - 1;
+constexpr std::size_t kDigits = 6;
+constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
+
 std::wstring Hex(unsigned value) {
-    constexpr wchar_t kDigits[] = L"0123456789abcdef";
-    std::wstring digits(6, L'0');
+    std::wstring digits(kDigits, L'0');
     for (wchar_t& digit : digits) {
-        digit = kDigits[value & 0xFU];
+        digit = kHexDigits[value & 0xFU];
         value >>= 4;
     }
     return digits;
 }
 
-// Removes the file `path`, waiting for a program that holds it with sharing to let go, for about
-// a second. A file still held after that stays, under its hidden name.
-void Remove(const std::wstring& path) {
-    Retried([&] {
-        if (!::DeleteFileW(path.c_str()))
-            return IsNotFound(::GetLastError());
-        if (AttributesOf(path) == INVALID_FILE_ATTRIBUTES)
-            return true;
-        ::SetLastError(ERROR_SHARING_VIOLATION);
+// Whether `name` is one that a copy gives its temporary file, ".quorvale.XXXXXX", or the replaced
+// file for the instant after a replace, ".quorvale.XXXXXX~".
+bool IsTemporaryName(const std::wstring& name) {
+    const std::size_t length = kPrefixLength + kDigits;
+    if (!name.starts_with(kPrefix) ||
+        (name.size() != length && (name.size() != length + 1 || name.back() != L'~')))
         return false;
-    });
+    for (std::size_t at = kPrefixLength; at < length; ++at)
+        if (std::wcschr(kHexDigits, name[at]) == nullptr)
+            return false;
+    return true;
+}
+
+// Removes what copies killed in the middle left in `folder`: the files of a temporary name that
+// no running copy holds, which opens its own with DELETE access. A file opened with no sharing
+// is held by nobody else; a file already marked is going.
+void RemoveStrays(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileExW(PathIn(folder, std::wstring(kPrefix) + L'*').c_str(), FindExInfoBasic,
+                           &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            !IsTemporaryName(found.cFileName))
+            continue;
+        const Handle stray(Open(PathIn(folder, found.cFileName), DELETE, 0, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT));
+        if (stray.isOpen())
+            MarkForDeletion(stray.get(), true);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+// Marks the file `path` for deletion, waiting for a program that holds it without sharing its
+// deletion to let go, for about a second; a program that holds it with sharing keeps it until it
+// lets go. Gives whether it is marked or gone.
+bool Remove(const std::wstring& path) {
+    Handle file;
+    const DWORD error =
+        OpenRetried(file, path, DELETE, kShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    return error == 0 ? MarkForDeletion(file.get(), true) : IsNotFound(error);
+}
+
+// Removes the file whose path `parameter` holds (and owns), trying again half a second after each
+// refusal, for about ten minutes while the program runs.
+DWORD WINAPI RemoveOnceLetGo(void* parameter) {
+    const std::unique_ptr<std::wstring> path(static_cast<std::wstring*>(parameter));
+    for (int tries = 0; tries < 400 && !Remove(*path); ++tries)
+        ::Sleep(500);
+    return 0;
+}
+
+// Removes the file `path` as Remove does, and where a program still holds it without sharing its
+// deletion, goes on trying beside the program's work until that program lets go. What the
+// program's end leaves, the next copy into that folder removes.
+void RemoveWhenLetGo(const std::wstring& path) {
+    if (Remove(path))
+        return;
+    auto owned = std::make_unique<std::wstring>(path);
+    if (const HANDLE remover =
+            ::CreateThread(nullptr, 0, RemoveOnceLetGo, owned.get(), 0, nullptr)) {
+        static_cast<void>(owned.release()); // the remover's now
+        ::CloseHandle(remover);
+    }
+}
+
+// Puts the old file back under the name `target` where a failed replace left it at `backup`.
+void PutBack(const std::wstring& backup, const std::wstring& target) {
+    if (AttributesOf(target) != INVALID_FILE_ATTRIBUTES ||
+        AttributesOf(backup) == INVALID_FILE_ATTRIBUTES)
+        return;
+    Retried(
+        [&] { return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0; });
 }
 
 } // namespace
 
 TemporaryFile::TemporaryFile(const std::wstring& folder) {
+    RemoveStrays(folder);
     static unsigned counter = 0;
     unsigned seed = ::GetCurrentProcessId() * 2654435761U ^
                     static_cast<unsigned>(::GetTickCount64()) ^ (++counter * 40503U);
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt, seed = seed * 69069U + 1) {
-        path_ = PathIn(folder, L".quorvale." + Hex(seed));
+        path_ = PathIn(folder, kPrefix + Hex(seed));
         error_ = OpenRetried(file_, path_, GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
                              CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
         if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS)
             break;
     }
-    if (file_.isOpen() && !deleteOnClose(true)) {
+    if (file_.isOpen() && !MarkForDeletion(file_.get(), true)) {
         error_ = ::GetLastError();
         file_.close();
         ::DeleteFileW(path_.c_str());
@@ -54,15 +124,14 @@ TemporaryFile::TemporaryFile(const std::wstring& folder) {
 }
 
 TemporaryFile::~TemporaryFile() {
-    if (file_.isOpen())
-        deleteOnClose(true);
-    else if (kept_)
-        ::DeleteFileW(path_.c_str());
+    // Marked, it goes with its handle; released and not marked again, by its name.
+    if (released_) {
+        file_.close();
+        RemoveWhenLetGo(path_);
+    }
 }
 
 bool TemporaryFile::moveTo(const std::wstring& target) {
-    if (!deleteOnClose(false))
-        return false;
     // The name as the system's own functions take it: "\??\" for "\\?\".
     const std::wstring name = L"\\??\\" + target.substr(4);
     const DWORD nameBytes = static_cast<DWORD>(name.size()) * DWORD{sizeof(wchar_t)};
@@ -73,11 +142,17 @@ bool TemporaryFile::moveTo(const std::wstring& target) {
     rename->FileNameLength = nameBytes;
     std::memcpy(buffer.data() + offsetof(FILE_RENAME_INFO, FileName), name.data(), nameBytes);
     const DWORD error = Retried([&] {
-        return ::SetFileInformationByHandle(file_.get(), FileRenameInfo, rename,
-                                            static_cast<DWORD>(buffer.size())) != 0;
+        if (!MarkForDeletion(file_.get(), false))
+            return false;
+        if (::SetFileInformationByHandle(file_.get(), FileRenameInfo, rename,
+                                         static_cast<DWORD>(buffer.size())))
+            return true;
+        const DWORD refusal = ::GetLastError();
+        MarkForDeletion(file_.get(), true);
+        ::SetLastError(refusal);
+        return false;
     });
     if (error != 0) {
-        deleteOnClose(true);
         ::SetLastError(error);
         return false;
     }
@@ -86,56 +161,59 @@ bool TemporaryFile::moveTo(const std::wstring& target) {
 }
 
 DWORD TemporaryFile::replace(const std::wstring& target, const std::string& name) {
-    Handle renamable;
-    DWORD error = OpenRetried(renamable, target, DELETE, kShareAll, OPEN_EXISTING, 0);
-    renamable.close();
-    if (error != 0)
+    // The old file is held as ReplaceFileW opens it, for reading and deleting with all sharing,
+    // from before the replace until its removal: no other program can then open it without
+    // sharing its renaming, so that the old file renamed aside can always be put back or removed,
+    // and a replace refused for sharing was refused for the new file.
+    Handle replaced;
+    if (const DWORD error =
+            OpenRetried(replaced, target, GENERIC_READ | DELETE, kShareAll, OPEN_EXISTING, 0))
         return error;
-    // A replace by name needs the file closed, so it is kept under its name until then.
-    if (!keep())
-        RaiseOn(::GetLastError(), name);
-    const std::wstring old = path_ + L"~";
-    error = Retried([&] {
-        return ::ReplaceFileW(target.c_str(), path_.c_str(), old.c_str(),
-                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                              nullptr, nullptr) != 0;
-    });
+    const std::wstring backup = path_ + L"~";
+    const DWORD error = Retried([&] { return replaceOnce(target, backup); });
     if (error == 0) {
-        kept_ = false;
-        Remove(old);
+        released_ = false;
+        Remove(backup);
         return 0;
     }
-    // The old file was moved aside, and the new one could not take its place: it goes back.
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-        Retried([&] {
-            return ::MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-        });
-        RaiseOn(error, name);
-    }
+    if (AttributesOf(target) == INVALID_FILE_ATTRIBUTES)
+        RaiseOn(error, name, OldContentsKeptIn(ShownPath(backup)));
     return error;
 }
 
-bool TemporaryFile::reopen() {
-    file_.reset(Open(path_, GENERIC_READ | DELETE, kShareAll, OPEN_EXISTING, 0));
-    if (!file_.isOpen())
-        return false;
-    kept_ = false;
-    return deleteOnClose(true);
+// One try of the replace, which needs the file closed and unmarked for its own opening: marked
+// again at once when the try fails, with the old file back under its name.
+bool TemporaryFile::replaceOnce(const std::wstring& target, const std::wstring& backup) {
+    release();
+    if (::ReplaceFileW(target.c_str(), path_.c_str(), backup.c_str(),
+                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                       nullptr))
+        return true;
+    const DWORD error = ::GetLastError();
+    PutBack(backup, target);
+    reclaim();
+    ::SetLastError(error);
+    return false;
 }
 
-bool TemporaryFile::keep() {
-    if (!deleteOnClose(false))
-        return false;
+void TemporaryFile::release() {
+    if (!released_ && !MarkForDeletion(file_.get(), false))
+        return;
     file_.close();
-    kept_ = true;
-    return true;
+    released_ = true;
 }
 
-bool TemporaryFile::deleteOnClose(bool remove) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = remove ? TRUE : FALSE;
-    return ::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
-                                        sizeof disposition) != 0;
+void TemporaryFile::reclaim() {
+    if (!released_)
+        return;
+    file_.reset(Open(path_, GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, OPEN_EXISTING, 0));
+    if (file_.isOpen() && MarkForDeletion(file_.get(), true)) {
+        released_ = false;
+        return;
+    }
+    // Held by a program that shares neither its writing nor its removal: open to be read alone,
+    // and removed by its name once that program lets go.
+    file_.reset(Open(path_, GENERIC_READ, kShareAll, OPEN_EXISTING, 0));
 }
 
 } // namespace quorvale

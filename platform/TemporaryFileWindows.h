@@ -10,9 +10,13 @@
 
 namespace quorvale {
 
-// A fresh hidden file ".quorvale.XXXXXX" in the destination's folder, which the system deletes
-// when its handle closes, also when the program is killed, unless it is kept just before it is
-// moved into place.
+// A fresh hidden file ".quorvale.XXXXXX" in the destination's folder. It is marked for deletion
+// from its making until the instant it is moved into place, and again whenever that fails, so
+// that the system removes it when its last holder lets go, also when the program is killed. A
+// program that opens it in that instant without sharing its removal keeps it from being marked;
+// it is then removed by its name once that program lets go. What a copy killed in that instant
+// left in the folder (".quorvale.XXXXXX", or the replaced file as ".quorvale.XXXXXX~") the next
+// copy into that folder removes, when no running copy holds it.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::wstring& folder);
@@ -20,6 +24,8 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile();
 
+    // Whether the file is open: to be written, read and moved into place, or after a refused
+    // replace at least to be read.
     bool created() const { return file_.isOpen(); }
     DWORD error() const { return error_; }
     HANDLE handle() const { return file_.get(); }
@@ -32,21 +38,21 @@ public:
     // keeps what a plain overwrite keeps (the file's ACL, owner, attributes and streams). The old
     // file is renamed beside it for a moment and then removed, so that nothing else is ever made
     // in the folder (wine's ReplaceFileW makes a file of its own there without that). Gives 0 when
-    // the file is in place, and otherwise the error of a replace refused with both files as they
-    // were; raises on `name`, the destination as the caller gave it, where nothing else is left.
+    // the file is in place, and otherwise the error of the refused replace, with the destination
+    // whole under its name and this file still open where another program that holds it lets it
+    // be read. Raises on `name`, the destination as the caller gave it, in the one case where the
+    // old file cannot be put back under its name.
     DWORD replace(const std::wstring& target, const std::string& name);
 
-    // Opens the file again after a refused replace, to be read and then deleted.
-    bool reopen();
-
 private:
-    bool keep();
-    bool deleteOnClose(bool remove);
+    bool replaceOnce(const std::wstring& target, const std::wstring& backup);
+    void release();
+    void reclaim();
 
     Handle file_;
     std::wstring path_;
     DWORD error_ = 0;
-    bool kept_ = false;
+    bool released_ = false;
 };
 
 } // namespace quorvale

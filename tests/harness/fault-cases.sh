@@ -21,7 +21,7 @@
 # - save_in_the_removed_game_folder: clicks Save of slot 1 after the game folder was removed
 #   under the running program, and answers what the platform shows;
 # - all_cases, the names of the cases that run_cases runs when none is named.
-# Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs,
+# Gives: fault_suite_namespace, skip, the helpers of a case (needs_mounts, mount_tmpfs, mount_fat,
 # mount_read_only, add_flag, watch, make_backups, fill, keep, transfer_copies, expect_transfer,
 # passed_over_report, backups_not_found, answer_nothing_to_save, run_failure, check_files,
 # check_end), the shared cases case_*, and run_cases.
@@ -57,6 +57,18 @@ mount_tmpfs() {
     mounts+=("$2")
 }
 
+# A FAT file system of `$1` in an image, mounted over the folder `$2`: with the kernel's vfat where
+# it has one, through fusefat otherwise.
+mount_fat() {
+    local image
+    image="$case_dir/$(basename "$2").img"
+    truncate -s "$1" "$image"
+    mkfs.vfat "$image" >/dev/null
+    mount -t vfat -o loop "$image" "$2" 2>/dev/null ||
+        fusefat -o rw+ "$image" "$2" >/dev/null 2>&1 || return 1
+    mounts+=("$2")
+}
+
 mount_read_only() {
     mount --bind "$1" "$1"
     mounts+=("$1")
@@ -82,8 +94,10 @@ watch() {
     wait_for 'grep -q "Watches established" "$case_dir/watcher.log"'
 }
 
-# Other copies of the program that a case started, ended with it.
+# Other copies of the program and other programs that a case started, ended with it; and
+# commands that undo what else it set up, run after them.
 others=()
+undo=()
 
 case_end() {
     quorvale_stop
@@ -94,6 +108,8 @@ case_end() {
     done
     [ -z "$watcher" ] || kill "$watcher" 2>/dev/null || true
     [ -z "$watcher" ] || wait "$watcher" 2>/dev/null || true
+    local command
+    for command in "${undo[@]}"; do eval "$command" || true; done
     local index
     for ((index = ${#mounts[@]} - 1; index >= 0; index--)); do
         umount "${mounts[index]}" || umount -l "${mounts[index]}" || true

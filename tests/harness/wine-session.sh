@@ -6,8 +6,8 @@
 # Needs: what x-session.sh needs, and `wine` (the build's wine wrapper of one prefix), `probe`
 # (window_probe.exe) and `stand_in` (the stand-in game); wine_session_end called on exit.
 # Gives: what x-session.sh gives, and wine_session_start, wine_session_end, box_text,
-# windows_path, make_game, next_start, report_starts_into and settle, with find_client_area as
-# Windows puts the client area.
+# windows_path, map_drive, unmap_drive, wine_server, make_game, next_start, report_starts_into and
+# settle, with find_client_area as Windows puts the client area.
 # shellcheck disable=SC2154 # what Needs says the sourcing script sets
 # shellcheck disable=SC2016 # wait_for's conditions are single-quoted: it evaluates them at each try
 
@@ -55,10 +55,50 @@ box_text() {
     return 1
 }
 
-# The Windows path of the path `$1`, on the drive Z: that a wine prefix gives the root folder.
+# The Windows path of the path `$1`: on the drive that map_drive gave its folder, else on the
+# drive Z: that a wine prefix gives the root folder.
+mapped_drive='' mapped_folder=''
 windows_path() {
-    local path=${1//\//\\}
-    echo "Z:$path"
+    local path=$1 drive=Z:
+    if [ -n "$mapped_drive" ] && [[ "$path/" == "$mapped_folder/"* ]]; then
+        drive=$mapped_drive
+        path=${path#"$mapped_folder"}
+        path=${path:-/}
+    fi
+    path=${path//\//\\}
+    echo "$drive$path"
+}
+
+# The prefix that the wine wrapper runs its programs in.
+wine_prefix() {
+    sed -n "s/^WINEPREFIX='\(.*\)'\$/\1/p" "$wine"
+}
+
+# Gives the folder `$2` the drive letter `$1` (such as q), as a medium of its own, until
+# unmap_drive.
+map_drive() {
+    ln -s "$2" "$(wine_prefix)/dosdevices/$1:"
+    mapped_drive="${1^^}:" mapped_folder=$2
+}
+
+unmap_drive() {
+    [ -z "$mapped_drive" ] || rm -f "$(wine_prefix)/dosdevices/${mapped_drive,,}"
+    mapped_drive='' mapped_folder=''
+}
+
+# The process id of the wine server of the session.
+wine_server() {
+    local process prefix
+    prefix=$(wine_prefix)
+    for process in /proc/[0-9]*; do
+        case $(cat "$process/comm" 2>/dev/null) in
+        wineserver*)
+            tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qxF "WINEPREFIX=$prefix" &&
+                echo "${process#/proc/}" && return 0
+            ;;
+        esac
+    done
+    return 1
 }
 
 # The stand-in game started by Run reports each start into a "run-" file in the folder `$1`, where

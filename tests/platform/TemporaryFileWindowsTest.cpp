@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,34 +29,130 @@ protected:
     test::TestFolder folder;
 };
 
-// A virus scanner, indexer or sync client opens each new file in the backup folder for 200 ms.
-TEST_F(TemporaryFileWindowsTest, savesSucceedWhileAnotherProgramHoldsEachNewFileForAMoment) {
-    const std::vector<std::string> files = {"uo.cfg", "macros.txt", "desktop.uo3", "skillgrp.mul"};
-    MakeFolder("Quorvale");
-    const test::StartedProgram scanner("scanner_standin.exe",
-                                       L"\"" + fs::absolute("Quorvale").wstring() + L"\" \"" +
-                                           fs::absolute("scanner.log").wstring() + L"\"");
-    ASSERT_TRUE(scanner.started());
-    ASSERT_TRUE(test::Eventually([] { return fs::exists("scanner.log"); }));
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-    test::Files backups = {{"", ""}};
-    for (int save = 1; save <= 3; ++save) {
-        for (const std::string& file : files) {
-            SCOPED_TRACE(testing::Message() << "save " << save << " of " << file);
-            const std::string bytes = "save " + std::to_string(save) + " of " + file;
-            WriteFile(file, bytes);
-            EXPECT_EQ(
-                test::FailureDescriptionOf([&] { CopyFile(file, "Quorvale\\character1" + file); }),
-                "");
-            backups["character1" + file] = bytes;
+// A virus scanner, indexer or sync client, as a stand-in that opens each new file in a folder and
+// holds it for a while: with all sharing, or sharing all but its renaming and removal.
+struct Scanner {
+    DWORD sharing;
+    int milliseconds;
+    int saves; // in a row
+};
+
+// Starts the stand-in scanner on `watched`, noting into "scanner\\log", and waits for its watch.
+std::unique_ptr<test::StartedProgram> StartScanner(const char* watched, const Scanner& scanner) {
+    fs::create_directory("scanner");
+    auto started = std::make_unique<test::StartedProgram>(
+        "scanner_standin.exe", L"\"" + fs::absolute(watched).wstring() + L"\" \"" +
+                                   fs::absolute("scanner\\log").wstring() + L"\" " +
+                                   std::to_wstring(scanner.sharing) + L" " +
+                                   std::to_wstring(scanner.milliseconds));
+    EXPECT_TRUE(started->started());
+    EXPECT_TRUE(test::Eventually([] { return fs::exists("scanner\\log"); }));
+    return started;
+}
+
+// Whether the stand-in scanner noted that it `did` ("held", "missed") a file.
+bool ScannerNoted(const std::string& did) {
+    return ReadFile("scanner\\log").find(did + " ") != std::string::npos;
+}
+
+TEST_F(TemporaryFileWindowsTest, savesSucceedWhileAScannerHoldsEachNewBackupForAMoment) {
+    const std::vector<std::string> files = {"uo.cfg", "macros.txt", "desktop.uo3", "skillgrp.mul"};
+    for (const Scanner& scanner :
+         {Scanner{kShareAll, 200, 3}, Scanner{FILE_SHARE_READ | FILE_SHARE_WRITE, 300, 5}}) {
+        SCOPED_TRACE(testing::Message() << "sharing " << scanner.sharing);
+        const test::TestFolder round;
+        MakeFolder("Quorvale");
+        const auto started = StartScanner("Quorvale", scanner);
+
+        test::Files backups;
+        std::set<std::wstring> names;
+        for (int save = 1; save <= scanner.saves; ++save) {
+            for (const std::string& file : files) {
+                SCOPED_TRACE(testing::Message() << "save " << save << " of " << file);
+                const std::string bytes = "save " + std::to_string(save) + " of " + file;
+                WriteFile(file, bytes);
+                EXPECT_EQ(test::FailureDescriptionOf(
+                              [&] { CopyFile(file, "Quorvale\\character1" + file); }),
+                          "");
+                backups["character1" + file] = bytes;
+                names.insert(L"character1" + fs::path(file).wstring());
+            }
         }
+
+        EXPECT_EQ(test::Snapshot("Quorvale"), backups);
+        EXPECT_TRUE(test::Eventually([&] { return test::NamesIn("Quorvale") == names; }))
+            << "left once the scanner let go: "
+            << testing::PrintToString(test::NamesIn("Quorvale"));
+        EXPECT_TRUE(test::Eventually([] { return ScannerNoted("held"); }))
+            << "the stand-in held no file";
+    }
+}
+
+// A scanner holds each new file in the game folder for 3 s during a Restore: every file is
+// restored, and once the scanner lets go nothing is left beside them. Sharing all, it holds the
+// copies' new files, which are then written in place; sharing all but their removal, it can hold
+// only the restored files.
+TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSecondsLeavesNothing) {
+    for (const Scanner& scanner :
+         {Scanner{FILE_SHARE_READ | FILE_SHARE_WRITE, 3000, 1}, Scanner{kShareAll, 3000, 1}}) {
+        SCOPED_TRACE(testing::Message() << "sharing " << scanner.sharing);
+        const test::TestFolder round;
+        MakeFolder("Quorvale");
+        test::Files restored;
+        for (const std::string file : {"uo.cfg", "macros.txt", "desktop.uo3", "skillgrp.mul"}) {
+            WriteFile(file, "the game's own " + file);
+            WriteFile("Quorvale\\character1" + file, "the backup of " + file);
+            restored[file] = "the backup of " + file;
+        }
+        const auto started = StartScanner(".", scanner);
+        const std::set<std::wstring> names = test::NamesIn(".");
+
+        for (const auto& [file, bytes] : restored) {
+            const std::string game = file;
+            EXPECT_EQ(
+                test::FailureDescriptionOf([&] { CopyFile("Quorvale\\character1" + game, game); }),
+                "")
+                << file;
+        }
+        for (const auto& [file, bytes] : restored)
+            EXPECT_EQ(ReadFile(file), bytes);
+        EXPECT_TRUE(test::Eventually([] { return ScannerNoted("held") || ScannerNoted("missed"); }))
+            << "the stand-in met no file";
+        EXPECT_TRUE(test::Eventually([&] { return test::NamesIn(".") == names; }))
+            << "left once the scanner let go: " << testing::PrintToString(test::NamesIn("."));
+    }
+}
+
+// A copy killed in the instant its new file is moved into place leaves it, or the replaced file,
+// under a hidden name; the next copy into that folder removes them, but nothing that a running
+// copy holds and nothing of any other name.
+TEST_F(TemporaryFileWindowsTest, whatKilledCopiesLeftIsRemovedByTheNextCopyIntoThatFolder) {
+    const std::set<std::wstring> others = {L".quorvale.1a2b3c.txt", L".quorvale.1a2b3",
+                                           L".quorvale.1a2b3g",     L".quorvale.1a2b3c~~",
+                                           L"quorvale.1a2b3c",      L"uo.cfg.quorvale-old",
+                                           L".quorvale.ABCDEF",     L".quorvale.0f0f0f",
+                                           L".quorvale.0f0f0f~",    L"uo.cfg"};
+    for (const std::wstring& name : others)
+        WriteFile(name, "not a stray");
+    WriteFile(L".quorvale.9d8e7f", "left by a killed copy");
+    WriteFile(L".quorvale.9d8e7f~", "left by a killed copy");
+    WriteFile("source", "new");
+    {
+        // Another copy at work holds its new file and the file it replaces as the copies do.
+        const test::HeldFile working(".quorvale.0f0f0f", kShareAll,
+                                     GENERIC_READ | GENERIC_WRITE | DELETE);
+        const test::HeldFile replaced(".quorvale.0f0f0f~", kShareAll, GENERIC_READ | DELETE);
+        ASSERT_TRUE(working.held() && replaced.held());
+
+        CopyFile("source", "uo.cfg");
     }
 
-    backups.erase("");
-    EXPECT_EQ(Snapshot("Quorvale"), backups);
-    EXPECT_TRUE(test::Eventually([] {
-        return ReadFile("scanner.log").find("held") != std::string::npos;
-    })) << "the stand-in held no file";
+    std::set<std::wstring> expected = others;
+    expected.insert(L"source");
+    EXPECT_EQ(test::NamesIn("."), expected);
+    EXPECT_EQ(ReadFile("uo.cfg"), "new");
 }
 
 TEST_F(TemporaryFileWindowsTest, aKilledRestoreLeavesNoFile) {

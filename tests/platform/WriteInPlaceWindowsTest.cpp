@@ -30,7 +30,8 @@ protected:
 // The game, or any program, holding the game file open while it is restored: the copy does what a
 // plain overwrite does (the C library's, which shares reading and writing), with every sharing
 // the holder may choose. Where the holder lets others write but not rename, the file is written
-// in place.
+// in place; but only where it lets others read too, since a file is written in place only once
+// its old contents are kept, and a plain overwrite that cannot read them could lose them.
 TEST_F(WriteInPlaceWindowsTest, aRestoreOverAFileHeldOpenDoesWhatAPlainOverwriteDoes) {
     fs::create_directory("Quorvale");
     WriteFile("Quorvale\\character1uo.cfg", "new");
@@ -52,8 +53,9 @@ TEST_F(WriteInPlaceWindowsTest, aRestoreOverAFileHeldOpenDoesWhatAPlainOverwrite
             }
             failure = test::CopyFailure("Quorvale\\character1uo.cfg", "uo.cfg");
         }
-        EXPECT_EQ(failure, plainOverwrite ? 0 : kPermissionDenied);
-        EXPECT_EQ(ReadFile("uo.cfg"), plainOverwrite ? "new" : "old");
+        const bool restored = plainOverwrite && (sharing & FILE_SHARE_READ) != 0;
+        EXPECT_EQ(failure, restored ? 0 : kPermissionDenied);
+        EXPECT_EQ(ReadFile("uo.cfg"), restored ? "new" : "old");
         overwritten += plainOverwrite ? 1 : 0;
     }
     EXPECT_EQ(overwritten, 4) << "every sharing that lets others write";

@@ -58,9 +58,9 @@ std::set<std::wstring> NamesIn(const fs::path& folder) {
     return names;
 }
 
-HeldFile::HeldFile(const fs::path& path, DWORD sharing)
-    : handle_(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+HeldFile::HeldFile(const fs::path& path, DWORD sharing, DWORD access)
+    : handle_(::CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
 
 HeldFile::~HeldFile() {
     if (held())

@@ -37,10 +37,12 @@ private:
 // The names in `folder`, hidden ones among them, but "." and "..".
 std::set<std::wstring> NamesIn(const std::filesystem::path& folder);
 
-// A file that another program holds open, letting others do only what `sharing` allows.
+// A file that another program holds open for `access` (reading and writing unless given),
+// letting others do only what `sharing` allows.
 class HeldFile {
 public:
-    HeldFile(const std::filesystem::path& path, DWORD sharing);
+    HeldFile(const std::filesystem::path& path, DWORD sharing,
+             DWORD access = GENERIC_READ | GENERIC_WRITE);
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     ~HeldFile();
