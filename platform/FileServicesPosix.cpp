@@ -24,6 +24,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
     namespace fs = std::filesystem;
     const fs::path sourcePath(source);
     const fs::path destinationPath(destination);
+    const CopyUnderway signalsKnowItsFiles;
 
     const FileDescriptor input(
         ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -47,7 +48,6 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (folder.isOpen())
         RefuseAppendOnly(folder);
 
-    const EndingSignalsRemoveTemporary temporaryGoesFirst;
     // A replaced file's contents are private until it has the replaced file's owner, attributes
     // and permission bits. A new one takes the source's permission bits as cp gives them, through
     // the creation mask or the folder's default ACL, and stays writable by its owner.
