@@ -244,6 +244,10 @@ EndingSignalsHeld::~EndingSignalsHeld() {
     ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
+bool FolderTakesNoNewFile(int error) {
+    return error == EACCES || error == EPERM;
+}
+
 TemporaryFile::TemporaryFile(int folder, mode_t mode)
     : folder_(folder)
     , file_(Make(folder, mode, name_, mark_)) {}
