@@ -51,7 +51,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
     const bool replacing = target.file.isOpen();
     // A name that no longer holds the file opened cannot be renamed over: it is written in place.
     if (replacing && target.name.empty()) {
-        WriteInPlace(input.get(), target.file.get());
+        WriteInPlace(input.get(), target, -1, destinationPath);
         return;
     }
 
@@ -63,7 +63,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (!folder.isOpen() && (!replacing || !FolderTakesNoNewFile(errno)))
         RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
     if (!folder.isOpen()) {
-        WriteInPlace(input.get(), target.file.get());
+        WriteInPlace(input.get(), target, -1, destinationPath);
         return;
     }
     RefuseAppendOnly(folder);
@@ -76,31 +76,36 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (!temporary.made() && (!replacing || !FolderTakesNoNewFile(errno)))
         RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
     if (!temporary.made()) {
-        WriteInPlace(input.get(), target.file.get());
+        WriteInPlace(input.get(), target, -1, destinationPath);
         return;
     }
     const int output = temporary.get();
     // A replaced file keeps what a plain overwrite keeps: its owner and group, extended attributes
-    // and permission bits. Where this user cannot give it its owner, it is written in place.
-    const bool renaming = !replacing || KeepOwner(output, target.info);
-    if (replacing && renaming) {
+    // and permission bits. Where this user cannot give it its owner, a rename would take the file
+    // from its owner: it is written in place, from the source, and the temporary file goes first,
+    // so that it takes no room.
+    if (replacing && !KeepOwner(output, target.info)) {
+        temporary.remove();
+        WriteInPlace(input.get(), target, folder.get(), destinationPath);
+        return;
+    }
+    if (replacing) {
         KeepAttributes(output, target.file.get());
         KeepPermissionBits(output, target.info);
-    }
-    if (!replacing)
+    } else {
         KeepWritableByOwner(output);
+    }
 
     CopyContents(input.get(), output);
     if (::fsync(output) != 0)
         RaiseError(errno);
-    if (renaming) {
-        if (temporary.placeAs(target.name.filename()))
-            return;
-        if (!replacing || !RenameRefusedForTheFile(errno))
-            RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
-        // The rename was refused for the file's sake, though the file itself may be written.
-    }
-    WriteInPlace(output, target.file.get());
+    if (temporary.placeAs(target.name.filename()))
+        return;
+    if (!replacing || !RenameRefusedForTheFile(errno))
+        RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
+    // The rename was refused for the file's sake, though it may be written: from the temporary
+    // copy, whole and flushed, so that no failure to read the source comes in the middle.
+    WriteInPlace(output, target, folder.get(), destinationPath);
 }
 
 void FlushFolder(const std::string& path) noexcept {

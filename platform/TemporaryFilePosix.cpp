@@ -35,7 +35,7 @@ struct Pending {
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the handler reads these, so they must not take a lock");
 
-std::array<Pending, 1> pending;
+std::array<Pending, 2> pending;
 sigset_t endingSignals;
 std::array<struct sigaction, NSIG> previousActions{};
 std::atomic<bool> copying{false};
@@ -117,7 +117,8 @@ bool InstallHandlers() {
 }
 
 // Names a temporary file `name` in the folder `folder` for the handler to remove, with the ending
-// signals held; gives its mark, for ForgetPending.
+// signals held; gives its mark, for ForgetPending. A copy has at most two named at once: its own
+// and the kept copy of a file written in place.
 int MarkPending(int folder, const std::string& name) {
     for (std::size_t mark = 0; mark < pending.size(); ++mark) {
         Pending& file = pending[mark];
@@ -176,6 +177,22 @@ bool IsTemporaryName(std::string_view name) {
 bool StillNamed(int file) {
     struct stat info {};
     return ::fstat(file, &info) == 0 && info.st_nlink > 0;
+}
+
+// Renames `from` to `to` in `folder` unless something of the name `to` is there.
+bool RenameUnlessThere(int folder, const char* from, const char* to) {
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot be asked not to replace (FUSE, most network file systems): the
+    // name is fresh, and looked for first.
+    struct stat there {};
+    if (::fstatat(folder, to, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::renameat(folder, from, folder, to) == 0;
 }
 
 // Removes the temporary file `name` in `folder` if it is a file that no running copy holds: its
@@ -287,6 +304,22 @@ bool TemporaryFile::placeAs(const std::filesystem::path& name) {
             return false;
     }
     return false;
+}
+
+std::string TemporaryFile::keep(const std::string& prefix) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string kept = FreshName(prefix) + ".old";
+        if (name_.empty() ? linkAs(kept)
+                          : RenameUnlessThere(folder_, name_.c_str(), kept.c_str())) {
+            ForgetPending(mark_);
+            mark_ = -1;
+            placed_ = true;
+            return kept;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
 }
 
 int TemporaryFile::Make(int folder, mode_t mode, std::string& name, int& mark) {

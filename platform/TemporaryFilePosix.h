@@ -1,9 +1,10 @@
 #pragma once
 
-// The file of a copy's new contents, made beside the destination: anonymous where the file system
-// offers that; elsewhere it has a hidden name, locked for as long as its copy runs, which the
-// signals that end the program remove first, and the next copy into that folder removes once no
-// copy holds it.
+// The files that a copy makes beside the file it writes: the file of the new contents, and the
+// kept copy of the old contents of a file written in place. Each is anonymous where the file
+// system offers that; elsewhere it has a hidden name, locked for as long as its copy runs, which
+// the signals that end the program remove first, and the next copy into that folder removes once
+// no copy holds it.
 
 #include "platform/HandlePosix.h"
 
@@ -51,7 +52,7 @@ private:
 // ".quorvale.XXXXXX", of fixed length, locked (flock) while it is this copy's. Before the first
 // such file of a run is made in a folder, the files of that name there that no running copy holds,
 // left by a program that was killed, are removed; nothing of any other name is touched. It
-// disappears again unless it is put in place of a file.
+// disappears again unless it is put in place of a file or kept.
 class TemporaryFile {
 public:
     TemporaryFile(int folder, mode_t mode);
@@ -68,9 +69,16 @@ public:
     // file behind. False, with errno, on failure.
     bool placeAs(const std::filesystem::path& name);
 
-private:
+    // Gives the file a lasting name of its own in its folder, `prefix`, six letters and ".old",
+    // and gives that name: a name that the removal of temporary files never touches, so that the
+    // file stays after a crash. It is then no longer removed when the object goes. Empty, with
+    // errno, when it cannot be named.
+    std::string keep(const std::string& prefix);
+
+    // Removes the file now, so that it takes no room from what follows.
     void remove();
 
+private:
     static int Make(int folder, mode_t mode, std::string& name, int& mark);
     bool linkAs(const std::string& name) const;
 

@@ -26,6 +26,7 @@ using test::WriteFile;
 class FileServicesPosixTest : public testing::Test {
 protected:
     test::TestFolder folder;
+    test::StateHome state; // where a file written in place keeps its old contents
 };
 
 // A file is named as not copied only while it keeps its old contents, and a file replaced is

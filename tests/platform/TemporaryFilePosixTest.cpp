@@ -32,6 +32,7 @@ using test::WriteFile;
 class TemporaryFilePosixTest : public testing::Test {
 protected:
     test::TestFolder folder;
+    test::StateHome state; // where a file written in place keeps its old contents
 };
 
 // The file services run under strace, which sends them the signal `signal` at their third write,
@@ -201,9 +202,10 @@ TEST_F(TemporaryFilePosixTest, termAsTheAnonymousFileGetsItsNameWaitsForItsRenam
 
 // TERM, as a logout or shutdown sends it, at random moments of Saves (four copies and the flush
 // of their folder): on ext4, where the temporary files are anonymous until the instant of their
-// rename, and on FAT, where they have hidden names. Whenever it comes, each backup is the old one
-// or the new one, and nothing of the copy's own is left beside them. The moments are spread over
-// the time that a whole Save takes, measured first; no outcome depends on them.
+// rename, on FAT, where they have hidden names, and into a folder where the player's backups are
+// written in place. Whenever it comes, each backup is the old one or the new one, and nothing of
+// the copy's own is left beside them or in the player's folder. The moments are spread over the
+// time that a whole Save takes, measured first; no outcome depends on them.
 TEST_F(TemporaryFilePosixTest, termAtRandomMomentsOfSavesLeavesEachFileOldOrNewAndNoFileBehind) {
     test::LoopDisk ext4("ext4", std::size_t{64} << 20, {"mkfs.ext4", "-q", "-F"});
     if (!ext4.mounted())
@@ -214,12 +216,19 @@ TEST_F(TemporaryFilePosixTest, termAtRandomMomentsOfSavesLeavesEachFileOldOrNewA
     const std::vector<std::string> games = {"uo.cfg", "macros.txt", "skillgrp.mul", "desktop.uo1"};
     for (std::size_t file = 0; file < games.size(); ++file)
         WriteFile(games[file], test::Bytes(64 * test::kKiB, static_cast<unsigned>(file)));
+    const std::vector<std::string> asPlayer = {"setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
     struct Case {
         const char* backups;
         std::vector<std::string> prefix;
         int saves;
     };
-    const Case cases[] = {{"ext4/Quorvale", {}, 300}, {"fat/Quorvale", {}, 150}};
+    const Case cases[] = {
+        {"ext4/Quorvale", {}, 300},
+        {"fat/Quorvale", {}, 150},
+        // Root's folder, whose backups anyone may write: the player's Save writes them in place.
+        {"ext4/roots", asPlayer, 100},
+    };
     std::mt19937 random(std::random_device{}());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.backups);
@@ -259,6 +268,8 @@ TEST_F(TemporaryFilePosixTest, termAtRandomMomentsOfSavesLeavesEachFileOldOrNewA
             }
             for (const std::string& name : test::CopysOwnFiles(c.backups))
                 wrong += " " + name + " is left;";
+            if (!state.kept().empty())
+                wrong += " a kept copy is left in the player's folder;";
             if (!wrong.empty())
                 faults += "TERM after " + std::to_string(after.count()) + " us, status " +
                           std::to_string(status) + ":" + wrong + "\n";
