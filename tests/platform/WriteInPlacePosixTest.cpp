@@ -133,6 +133,28 @@ TEST_F(WriteInPlacePosixTest, aWriteInPlaceReservesItsSpaceFirstButDoesNotNeedTo
     EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", big}}));
 }
 
+// Root's folder holding a file that the player may write but not read (mode 0602): a rename
+// cannot replace it, and its old contents cannot be kept while it would be written in place, so
+// the copy is refused, as writing it would risk them, and the file stays as it was.
+TEST_F(WriteInPlacePosixTest, aFileThatThePlayerMayWriteButNotReadIsRefusedRatherThanRisked) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    WriteFile("source", "new");
+    fs::create_directory("roots");
+    ASSERT_EQ(::chmod("roots", 0755), 0);
+    WriteFile("roots/uo.cfg", "old");
+    ASSERT_EQ(::chmod("roots/uo.cfg", 0602), 0);
+
+    EXPECT_EQ(test::AsPlayer([] {
+                  return test::FailureDescriptionOf([] { CopyFile("source", "roots/uo.cfg"); }) ==
+                         "Permission denied";
+              }),
+              1);
+
+    EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", "old"}}));
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
 // A settings file that a bind mount stands over, so that it is written in place, and what ends
 // that writing in its middle (strace, at the kernel's copy of its second chunk of new bytes): an
 // I/O error, after which the old contents are written back and the report says so; I/O errors
