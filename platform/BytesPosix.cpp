@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -19,23 +18,6 @@ namespace {
 // moved nothing, is made again before the copy is a failure: a file system that never moves on
 // must not hold the window for ever.
 constexpr int kAttempts = 16;
-
-// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which is reported like a
-// full disk, rather than end the program with SIGXFSZ in the middle of a copy.
-class FileSizeSignalIgnored {
-public:
-    FileSizeSignalIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &previous_);
-    }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
-
-private:
-    struct sigaction previous_ {};
-};
 
 bool TryAgain(int error) {
     return error == EINTR || error == EAGAIN;
@@ -123,7 +105,6 @@ void ReadToTheEnd(int source, int destination) {
 } // namespace
 
 void CopyContents(int source, int destination) {
-    const FileSizeSignalIgnored sizeLimitIsAFailure;
     KernelCopy(source, destination);
     ReadToTheEnd(source, destination);
 }

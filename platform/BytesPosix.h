@@ -8,7 +8,8 @@ namespace quorvale {
 // where it stands: the kernel moves the bytes where it can, and plain reads go on from where it
 // stopped, since the size that a file system reports may be short of the contents (procfs reports
 // 0, FUSE or network file systems may report a stale size). A write past the file-size limit fails
-// like one on a full disk; a call that makes no progress after a few tries is a device error.
+// like one on a full disk, since no SIGXFSZ ends a copy (see CopyUnderway); a call that makes no
+// progress after a few tries is a device error.
 void CopyContents(int source, int destination);
 
 } // namespace quorvale

@@ -20,10 +20,22 @@
 
 namespace quorvale {
 
+namespace {
+
+// Whether a refused rename is refused for the file's own sake, while the file itself may be
+// written: another's file in a sticky folder or a folder that is not the player's (EPERM, EACCES),
+// a file that is a mount point (EBUSY). Any other failure of the rename is the copy's.
+bool RenameRefusedForTheFile(int error) {
+    return error == EPERM || error == EACCES || error == EBUSY;
+}
+
+} // namespace
+
 void CopyFile(const std::string& source, const std::string& destination) {
     namespace fs = std::filesystem;
     const fs::path sourcePath(source);
     const fs::path destinationPath(destination);
+    const CopyUnderway signalsKnowItsFiles;
 
     const FileDescriptor input(
         ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -37,53 +49,63 @@ void CopyFile(const std::string& source, const std::string& destination) {
 
     const Destination target = OpenDestination(destinationPath, sourcePath);
     const bool replacing = target.file.isOpen();
+    // A name that no longer holds the file opened cannot be renamed over: it is written in place.
+    if (replacing && target.name.empty()) {
+        WriteInPlace(input.get(), target, -1, destinationPath);
+        return;
+    }
 
     // Everything that can fail comes before the new file is put in place, the folder's opening too,
-    // as its flush will open it: a copy that is reported as failed has changed nothing.
-    const FileDescriptor folder =
-        target.name.empty() ? FileDescriptor(-1) : OpenFolder(FolderOf(target.name));
-    if (!folder.isOpen() && !replacing)
+    // as its flush will open it: a copy that is reported as failed has changed nothing. Where this
+    // user may not open the folder, or make no file in it, but may write the file, it is written
+    // in place, from the source, which is what is at hand.
+    const FileDescriptor folder = OpenFolder(FolderOf(target.name));
+    if (!folder.isOpen() && (!replacing || !FolderTakesNoNewFile(errno)))
         RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
-    if (folder.isOpen())
-        RefuseAppendOnly(folder);
+    if (!folder.isOpen()) {
+        WriteInPlace(input.get(), target, -1, destinationPath);
+        return;
+    }
+    RefuseAppendOnly(folder);
 
-    const EndingSignalsRemoveTemporary temporaryGoesFirst;
     // A replaced file's contents are private until it has the replaced file's owner, attributes
     // and permission bits. A new one takes the source's permission bits as cp gives them, through
     // the creation mask or the folder's default ACL, and stays writable by its owner.
     const mode_t mode = replacing ? S_IRUSR | S_IWUSR : (sourceInfo.st_mode & 0777) | S_IWUSR;
     TemporaryFile temporary(folder.get(), mode);
+    if (!temporary.made() && (!replacing || !FolderTakesNoNewFile(errno)))
+        RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
     if (!temporary.made()) {
-        if (!replacing)
-            RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
-        // No file can be made beside the destination (a folder this user may not write), but the
-        // file itself may be written: the source is what is at hand.
-        WriteInPlace(input.get(), target.file.get());
+        WriteInPlace(input.get(), target, -1, destinationPath);
         return;
     }
     const int output = temporary.get();
     // A replaced file keeps what a plain overwrite keeps: its owner and group, extended attributes
-    // and permission bits. Where this user cannot give it its owner, it is written in place.
-    const bool renaming = !replacing || KeepOwner(output, target.info);
-    if (replacing && renaming) {
+    // and permission bits. Where this user cannot give it its owner, a rename would take the file
+    // from its owner: it is written in place, from the source, and the temporary file goes first,
+    // so that it takes no room.
+    if (replacing && !KeepOwner(output, target.info)) {
+        temporary.remove();
+        WriteInPlace(input.get(), target, folder.get(), destinationPath);
+        return;
+    }
+    if (replacing) {
         KeepAttributes(output, target.file.get());
         KeepPermissionBits(output, target.info);
-    }
-    if (!replacing)
+    } else {
         KeepWritableByOwner(output);
+    }
 
     CopyContents(input.get(), output);
     if (::fsync(output) != 0)
         RaiseError(errno);
-    if (renaming) {
-        if (temporary.placeAs(target.name.filename()))
-            return;
-        if (!replacing)
-            RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
-        // The rename was refused (another's file in a sticky folder, a file that is a mount
-        // point), though the file itself may be written.
-    }
-    WriteInPlace(output, target.file.get());
+    if (temporary.placeAs(target.name.filename()))
+        return;
+    if (!replacing || !RenameRefusedForTheFile(errno))
+        RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
+    // The rename was refused for the file's sake, though it may be written: from the temporary
+    // copy, whole and flushed, so that no failure to read the source comes in the middle.
+    WriteInPlace(output, target, folder.get(), destinationPath);
 }
 
 void FlushFolder(const std::string& path) noexcept {

@@ -18,13 +18,14 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     FileDescriptor& operator=(FileDescriptor&&) = delete;
-    ~FileDescriptor() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
+    ~FileDescriptor() { close(); }
 
     int get() const { return descriptor_; }
     bool isOpen() const { return descriptor_ >= 0; }
+    void close() {
+        if (descriptor_ >= 0)
+            ::close(std::exchange(descriptor_, -1));
+    }
 
 private:
     int descriptor_;

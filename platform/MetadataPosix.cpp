@@ -68,7 +68,9 @@ bool KeepOwner(int file, const struct stat& replaced) {
     if ((made.st_uid == replaced.st_uid && made.st_gid == replaced.st_gid) ||
         ::fchown(file, replaced.st_uid, replaced.st_gid) == 0)
         return true;
-    if (errno == EPERM || errno == EACCES)
+    // Not this user's to give: another's owner, a group this user is not in, or, inside a user
+    // namespace (a sandbox), an owner that the namespace does not map (EINVAL, EOVERFLOW).
+    if (errno == EPERM || errno == EACCES || errno == EINVAL || errno == EOVERFLOW)
         return false;
     if (!CannotKeep(errno))
         RaiseError(errno);

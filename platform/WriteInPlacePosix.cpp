@@ -1,35 +1,194 @@
 #include "platform/WriteInPlacePosix.h"
 
 #include "platform/BytesPosix.h"
+#include "platform/Failure.h"
 #include "platform/FailurePosix.h"
+#include "platform/TemporaryFilePosix.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace quorvale {
 namespace {
 
-// Whether the file system cannot reserve space ahead (FUSE without fallocate, NFS before 4.2):
-// the bytes are then written without it, as a plain overwrite writes them.
+namespace fs = std::filesystem;
+
+// The folder of the user's own that keeps the old contents of a file written in place where its
+// own folder takes no new file: "$XDG_STATE_HOME/quorvale", by default "~/.local/state/quorvale".
+// Empty when neither variable names a folder.
+fs::path StateFolder() {
+    // The program sets no variable, so nothing changes the environment while it is read.
+    const char* state = std::getenv("XDG_STATE_HOME"); // NOLINT(concurrency-mt-unsafe)
+    if (state != nullptr && state[0] == '/')
+        return fs::path(state) / "quorvale";
+    const char* home = std::getenv("HOME"); // NOLINT(concurrency-mt-unsafe)
+    if (home != nullptr && home[0] == '/')
+        return fs::path(home) / ".local" / "state" / "quorvale";
+    return {};
+}
+
+// Opens the folder `folder`, made where it is missing, with the folders above it, for this user
+// alone (mode 0700), so that what it keeps of another user's file is read by nobody else.
+int OpenOwnFolder(const fs::path& folder) {
+    if (folder.empty())
+        Raise(kPathFileAccessError, ENOENT);
+    int error = 0;
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            error = errno;
+    }
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        RaiseError(error != 0 ? error : errno);
+    return opened;
+}
+
+// Overwrites `file` from its start with the whole of `contents` from its start, cuts it to that
+// length and flushes it.
+void Overwrite(int contents, int file) {
+    if (::lseek(contents, 0, SEEK_SET) != 0 || ::lseek(file, 0, SEEK_SET) != 0)
+        RaiseError(errno);
+    CopyContents(contents, file);
+    const off_t length = ::lseek(file, 0, SEEK_CUR);
+    if (length < 0 || ::ftruncate(file, length) != 0 || ::fsync(file) != 0)
+        RaiseError(errno);
+}
+
+// A complete copy of a file's old contents, flushed and named, for as long as the file is written
+// in place. It goes with the object, unless the old contents could not be written back.
+class KeptCopy {
+public:
+    KeptCopy(int file, int folder, const fs::path& besideIt, const std::string& fileName);
+    KeptCopy(const KeptCopy&) = delete;
+    KeptCopy& operator=(const KeptCopy&) = delete;
+    ~KeptCopy() {
+        if (!stays_)
+            ::unlinkat(folder_, name_.c_str(), 0);
+    }
+
+    // Writes the old contents back over `file`: true once they are back. Else the copy stays.
+    bool writeBack(int file) {
+        try {
+            Overwrite(copy_->get(), file);
+            return true;
+        } catch (const Failure&) {
+            stays_ = true;
+            return false;
+        }
+    }
+
+    // Where the player finds the copy: beside the file, relative as its path is, or in the
+    // folder of the user's own.
+    const fs::path& path() const { return path_; }
+
+private:
+    std::optional<FileDescriptor> ownFolder_;
+    std::optional<TemporaryFile> copy_;
+    int folder_ = -1;
+    std::string name_;
+    fs::path path_;
+    bool stays_ = false;
+};
+
+KeptCopy::KeptCopy(int file, int folder, const fs::path& besideIt, const std::string& fileName) {
+    // The file is open for writing only, as a plain overwrite opens it: it is read through a
+    // descriptor of its own.
+    const FileDescriptor old(
+        ::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!old.isOpen())
+        RaiseError(errno);
+    constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+    fs::path where = besideIt;
+    std::string prefix = ".quorvale.";
+    if (folder >= 0)
+        copy_.emplace(folder, kOwnerOnly);
+    if (copy_ && !copy_->made() && !FolderTakesNoNewFile(errno))
+        RaiseError(errno);
+    if (copy_ && copy_->made()) {
+        folder_ = folder;
+    } else {
+        where = StateFolder();
+        folder_ = ownFolder_.emplace(OpenOwnFolder(where)).get();
+        prefix = fileName + ".";
+        if (!copy_.emplace(folder_, kOwnerOnly).made())
+            RaiseError(errno);
+    }
+    CopyContents(old.get(), copy_->get());
+    if (::fsync(copy_->get()) != 0)
+        RaiseError(errno);
+    name_ = copy_->keep(prefix);
+    if (name_.empty())
+        RaiseError(errno);
+    path_ = where / name_;
+    // Its name must outlast a crash before the first byte of the file is overwritten.
+    if (::fsync(folder_) != 0) {
+        const int error = errno;
+        ::unlinkat(folder_, name_.c_str(), 0);
+        RaiseError(error);
+    }
+}
+
+// Whether the file system overwrites a file's blocks where they stand, so that the space that
+// fallocate reserves holds for the whole write. Copy-on-write file systems (btrfs, XFS with
+// shared extents, ZFS) write each block anew, so a reservation over blocks that are there takes
+// nothing; of FUSE and network file systems nothing is known.
+bool OverwritesInPlace(const struct statfs& disk) {
+    return disk.f_type == EXT4_SUPER_MAGIC || disk.f_type == TMPFS_MAGIC ||
+           disk.f_type == MSDOS_SUPER_MAGIC;
+}
+
+// Whether the file system cannot reserve space ahead (FUSE without fallocate, NFS before 4.2).
 bool ReservingUnsupported(int error) {
     return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
-} // namespace
-
-void WriteInPlace(int contents, int destination) {
-    struct stat info {};
-    if (::fstat(contents, &info) != 0 || ::lseek(contents, 0, SEEK_SET) != 0)
+// Takes the space that new contents of `size` bytes need in `file` before a byte of it is
+// overwritten, so that a full disk refuses first: reserved where the reservation holds, else
+// found free. A file system that tells no size at all (some FUSE ones) is written as it is.
+void TakeSpace(int file, off_t size) {
+    struct statfs disk {};
+    if (::fstatfs(file, &disk) != 0)
         RaiseError(errno);
-    if (info.st_size > 0 && ::fallocate(destination, FALLOC_FL_KEEP_SIZE, 0, info.st_size) != 0 &&
+    const auto block =
+        static_cast<unsigned long long>(disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize);
+    const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * block;
+    if (!OverwritesInPlace(disk) && disk.f_blocks > 0 &&
+        free < static_cast<unsigned long long>(size))
+        Raise(kDiskFull, ENOSPC);
+    if (size > 0 && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
         !ReservingUnsupported(errno))
         RaiseError(errno);
-    CopyContents(contents, destination);
-    const off_t length = ::lseek(destination, 0, SEEK_CUR);
-    if (length < 0 || ::ftruncate(destination, length) != 0 || ::fsync(destination) != 0)
+}
+
+} // namespace
+
+void WriteInPlace(int contents, const Destination& target, int folder,
+                  const fs::path& destination) {
+    // An ending signal waits until the file is whole again, new or old.
+    const EndingSignalsHeld untilWhole;
+    struct stat info {};
+    if (::fstat(contents, &info) != 0)
         RaiseError(errno);
+    const int file = target.file.get();
+    const fs::path& name = target.name.empty() ? destination : target.name;
+    KeptCopy kept(file, folder, target.name.parent_path(), name.filename().string());
+    TakeSpace(file, info.st_size);
+    try {
+        Overwrite(contents, file);
+    } catch (Failure& failure) {
+        failure.addOutcome(kept.writeBack(file) ? OldContentsBack()
+                                                : OldContentsKeptIn(kept.path().string()));
+        throw;
+    }
 }
 
 } // namespace quorvale

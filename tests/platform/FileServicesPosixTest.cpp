@@ -26,6 +26,7 @@ using test::WriteFile;
 class FileServicesPosixTest : public testing::Test {
 protected:
     test::TestFolder folder;
+    test::StateHome state; // where a file written in place keeps its old contents
 };
 
 // A file is named as not copied only while it keeps its old contents, and a file replaced is
@@ -147,6 +148,42 @@ TEST_F(FileServicesPosixTest,
     test::Files after = before;
     after["drop/copy"] = "new";
     EXPECT_EQ(Snapshot(), after);
+}
+
+// Too few file descriptors for a copy's files (ulimit -n): whatever the limit, the copy either
+// replaces the file by a rename, as always on a folder of the player's own, or fails as the
+// system says, with the file as it was. It never turns into a write in place, which a program
+// killed then would leave part new, part old.
+TEST_F(FileServicesPosixTest, tooFewFileDescriptorsFailTheCopyInsteadOfWritingInPlace) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors, which a limit this small leaves "
+                    "them none of, so that they report faults that are not there";
+#endif
+    WriteFile("source", "new");
+    bool refused = false;
+    for (int limit = 3; limit <= 10; ++limit) {
+        SCOPED_TRACE(testing::Message() << "ulimit -n " << limit);
+        fs::remove("uo.cfg");
+        WriteFile("uo.cfg", "old");
+        struct stat before {};
+        ASSERT_EQ(::stat("uo.cfg", &before), 0);
+
+        const test::ProgramRun run = test::RunFileServices(
+            {"prlimit", "--nofile=" + std::to_string(limit)}, {"copy", "source", "uo.cfg"});
+
+        struct stat after {};
+        ASSERT_EQ(::stat("uo.cfg", &after), 0);
+        if (run.status == 0) {
+            EXPECT_EQ(ReadFile("uo.cfg"), "new");
+            EXPECT_NE(after.st_ino, before.st_ino) << "the file was written in place";
+        } else if (run.status == kPathFileAccessError) {
+            refused = true;
+            EXPECT_EQ(run.output, "Path/File access error (Too many open files)\n");
+            EXPECT_EQ(ReadFile("uo.cfg"), "old");
+        } // else too few for the program to start at all
+        EXPECT_EQ(Snapshot(), (test::Files{{"source", "new"}, {"uo.cfg", ReadFile("uo.cfg")}}));
+    }
+    EXPECT_TRUE(refused) << "no limit was too small for the copy's own files";
 }
 
 TEST_F(FileServicesPosixTest, fullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {

@@ -62,6 +62,32 @@ TEST_F(MetadataPosixTest, replacedFileKeepsItsOwnerGroupAclAndAttributesAsFarAsT
               0);
 }
 
+// Inside a user namespace, as a Flatpak- or bubblewrap-style sandbox runs the program, another
+// user's file belongs to an owner that the namespace does not map, which no new file can be given
+// (fchown fails with EINVAL): a Restore writes her file in place, and it stays hers, instead of
+// becoming a file of the player's that she can no longer read.
+TEST_F(MetadataPosixTest, aRestoreInsideAUserNamespaceLeavesAnotherUsersFileHers) {
+    test::SystemUser her;
+    if (!her.made())
+        GTEST_SKIP() << her.whyNot();
+    if (RunProgram({"unshare", "-U", "-r", "true"}).status != 0)
+        GTEST_SKIP() << "this system makes no user namespace (unshare -U -r)";
+    WriteFile("backup", "new");
+    WriteFile("uo.cfg", "old");
+    ASSERT_EQ(::chown("uo.cfg", her.uid(), her.gid()), 0);
+    ASSERT_EQ(::chmod("uo.cfg", 0666), 0);
+    const test::Ownership hers = test::OwnershipOf("uo.cfg");
+
+    EXPECT_EQ(test::RunFileServices({"unshare", "-U", "-r"}, {"copy", "backup", "uo.cfg"}).status,
+              0);
+
+    EXPECT_EQ(Snapshot(), (test::Files{{"backup", "new"}, {"uo.cfg", "new"}}));
+    EXPECT_EQ(test::OwnershipOf("uo.cfg"), hers);
+    EXPECT_EQ(test::AsUser(her.uid(), her.gid(), {},
+                           [] { return ::access("uo.cfg", R_OK | W_OK) == 0 ? 0 : 1; }),
+              0);
+}
+
 TEST_F(MetadataPosixTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask) {
     struct Case {
         mode_t mask;

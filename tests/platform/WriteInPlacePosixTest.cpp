@@ -6,11 +6,14 @@
 #include "tests/support/SystemCallFaults.h"
 #include "tests/support/TestFolder.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +29,7 @@ using test::WriteFile;
 class WriteInPlacePosixTest : public testing::Test {
 protected:
     test::TestFolder folder;
+    test::StateHome state; // where a file written in place keeps its old contents
 };
 
 // Game folders where the player may write a settings file, but a rename could not do what a plain
@@ -127,6 +131,192 @@ TEST_F(WriteInPlacePosixTest, aWriteInPlaceReservesItsSpaceFirstButDoesNotNeedTo
 
     EXPECT_EQ(test::RunFileServices(asPlayer, {"copy", "big", "roots/uo.cfg"}).status, 0);
     EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", big}}));
+}
+
+// Root's folder holding a file that the player may write but not read (mode 0602): a rename
+// cannot replace it, and its old contents cannot be kept while it would be written in place, so
+// the copy is refused, as writing it would risk them, and the file stays as it was.
+TEST_F(WriteInPlacePosixTest, aFileThatThePlayerMayWriteButNotReadIsRefusedRatherThanRisked) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    WriteFile("source", "new");
+    fs::create_directory("roots");
+    ASSERT_EQ(::chmod("roots", 0755), 0);
+    WriteFile("roots/uo.cfg", "old");
+    ASSERT_EQ(::chmod("roots/uo.cfg", 0602), 0);
+
+    EXPECT_EQ(test::AsPlayer([] {
+                  return test::FailureDescriptionOf([] { CopyFile("source", "roots/uo.cfg"); }) ==
+                         "Permission denied";
+              }),
+              1);
+
+    EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", "old"}}));
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
+// A settings file that a bind mount stands over, so that it is written in place, and what ends
+// that writing in its middle (strace, at the kernel's copy of its second chunk of new bytes): an
+// I/O error, after which the old contents are written back and the report says so; I/O errors
+// that go on, so that they cannot be written back either, and the report says that the file is
+// damaged and where its old contents are kept; TERM, which waits until the file is whole; and
+// SIGKILL, which leaves a damaged file and, beside it, the kept copy of its old contents, as a
+// crash or a power cut would.
+TEST_F(WriteInPlacePosixTest, whatEndsAWriteInPlaceInItsMiddleLeavesTheOldContentsWhole) {
+    if (const std::string why = test::EnterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    if (const std::string why = test::CannotInjectReason(); !why.empty())
+        GTEST_SKIP() << why;
+    // Large enough for the kernel's copy to take several calls: one for the temporary copy's
+    // chunks, then the kept copy's, then the file's own, whose second call the fault meets.
+    const std::string fresh = test::Bytes(std::size_t{20} << 20, 1);
+    const std::string old = test::Bytes(std::size_t{20} << 20, 2);
+    WriteFile("source", fresh);
+    WriteFile("elsewhere", old);
+    WriteFile("uo.cfg", "");
+    ASSERT_EQ(::mount("elsewhere", "uo.cfg", "none", MS_BIND, nullptr), 0);
+    // Unmounted however the test ends, so that its folder can go.
+    struct UnmountedAtTheEnd {
+        UnmountedAtTheEnd() = default;
+        UnmountedAtTheEnd(const UnmountedAtTheEnd&) = delete;
+        UnmountedAtTheEnd& operator=(const UnmountedAtTheEnd&) = delete;
+        ~UnmountedAtTheEnd() { ::umount2("uo.cfg", MNT_DETACH); }
+    };
+    const UnmountedAtTheEnd unmounted;
+    const auto secondChunkOfTheFile = [](const std::string& fault) {
+        return test::Injecting({"copy_file_range:" + fault});
+    };
+    struct Case {
+        const char* what;
+        std::string fault;
+        int status;
+        std::string report; // as a regular expression
+        bool whole;         // the file old or new, and no kept copy left
+    };
+    const Case cases[] = {
+        {"an I/O error", "error=EIO:when=10", kDeviceIoError,
+         R"(Device I/O error \(Input/output error\); the file keeps its old contents\n)", true},
+        {"I/O errors that go on", "error=EIO:when=10+", kDeviceIoError,
+         R"(Device I/O error \(Input/output error\); the file is damaged; its old contents are )"
+         R"(kept in "\.quorvale\.[A-Za-z0-9]{6}\.old"\n)",
+         false},
+        {"TERM", "signal=TERM:when=10", 128 + SIGTERM, "", true},
+        {"SIGKILL", "signal=KILL:when=10", 128 + SIGKILL, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("elsewhere", old);
+        const test::ProgramRun run =
+            test::RunFileServices(secondChunkOfTheFile(c.fault), {"copy", "source", "uo.cfg"});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(std::regex_match(run.output, std::regex(c.report))) << run.output;
+        const std::string file = ReadFile("elsewhere");
+        const std::vector<std::string> left = test::CopysOwnFiles(".");
+        if (c.whole) {
+            EXPECT_TRUE(file == (c.status == 128 + SIGTERM ? fresh : old)) << "the file is damaged";
+            EXPECT_EQ(left, std::vector<std::string>());
+            continue;
+        }
+        EXPECT_TRUE(file != old && file != fresh) << "the fault came after the file was written";
+        ASSERT_EQ(left.size(), 1U);
+        EXPECT_TRUE(ReadFile(left[0]) == old) << left[0] << " does not hold the old contents";
+        if (!c.report.empty()) {
+            EXPECT_NE(run.output.find(left[0]), std::string::npos) << run.output;
+        }
+        struct stat kept {};
+        ASSERT_EQ(::stat(left[0].c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & 07777, 0600U) << "the kept copy is the player's alone";
+        fs::remove(left[0]);
+    }
+}
+
+// Root's game folder (0755) of settings files that anyone may write, on a copy-on-write file
+// system (btrfs) nearly full, and a Restore by the player, who writes the file in place. btrfs
+// writes every block anew, so fallocate over the file's blocks reserves nothing: with too little
+// room for the new contents, the Restore is refused as a full disk before a byte is overwritten,
+// and the file keeps its old contents (cp, which cuts the file first, would lose them if it
+// failed). The old contents are kept meanwhile in the player's own folder, since root's takes no
+// file of the player's; nothing is left there. With room enough, the file is written in place and
+// stays root's.
+TEST_F(WriteInPlacePosixTest, aCopyOnWriteDiskWithoutRoomForTheNewContentsRefusesBeforeWriting) {
+    test::LoopDisk btrfs("btrfs", std::size_t{160} << 20, {"mkfs.btrfs", "-q", "-f"});
+    if (!btrfs.mounted())
+        GTEST_SKIP() << btrfs.whyNot();
+    constexpr std::size_t kSize = std::size_t{32} << 20;
+    const std::string fresh = test::Bytes(kSize, 1);
+    const std::string old = test::Bytes(kSize, 2);
+    WriteFile("backup", fresh);
+    fs::create_directory("btrfs/game");
+    ASSERT_EQ(::chmod("btrfs/game", 0755), 0);
+    WriteFile("btrfs/game/uo.cfg", old);
+    ASSERT_EQ(::chmod("btrfs/game/uo.cfg", 0666), 0);
+    const test::Ownership roots = test::OwnershipOf("btrfs/game/uo.cfg");
+    // Filled until a third of the file's size is free, as the disk counts it once it has
+    // settled.
+    ::sync();
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs("btrfs", &disk), 0);
+    const std::size_t free = disk.f_bavail * disk.f_frsize;
+    ASSERT_GT(free, kSize / 3);
+    WriteFile("btrfs/filler", std::string(free - kSize / 3, 'f'));
+    ::sync();
+    const auto restore = [] {
+        return test::AsPlayer([] {
+            return test::FailureDescriptionOf([] { CopyFile("backup", "btrfs/game/uo.cfg"); }) ==
+                           "Disk full (No space left on device)"
+                       ? 1
+                       : test::CopyFailure("backup", "btrfs/game/uo.cfg");
+        });
+    };
+
+    EXPECT_EQ(restore(), 1) << "the Restore is not refused as a full disk";
+    EXPECT_TRUE(ReadFile("btrfs/game/uo.cfg") == old) << "the file lost its old contents";
+    EXPECT_EQ(test::CopysOwnFiles("btrfs/game"), std::vector<std::string>());
+    EXPECT_EQ(state.kept(), test::Files());
+
+    fs::remove("btrfs/filler");
+    ::sync();
+    EXPECT_EQ(restore(), 0);
+    EXPECT_TRUE(ReadFile("btrfs/game/uo.cfg") == fresh) << "the file is not the backup";
+    EXPECT_EQ(test::OwnershipOf("btrfs/game/uo.cfg"), roots);
+    EXPECT_EQ(test::CopysOwnFiles("btrfs/game"), std::vector<std::string>());
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
+// A FUSE file system of 700 KiB, as a network share may be: no fallocate, no anonymous files, and
+// no file may be given another owner. The player's Restore over root's settings file of 200 KiB
+// cannot give the new file root's owner, so it writes the file in place; the temporary copy goes
+// before it begins, the old contents are kept beside the file, and what is left cannot hold the
+// new contents of 400 KiB, so the Restore is refused before a byte is overwritten and the file
+// keeps its old contents. With a larger capacity the file is written, and stays root's.
+TEST_F(WriteInPlacePosixTest, aShareWithoutReservationsOrOwnersRefusesAWriteInPlaceItCannotHold) {
+    const std::string fresh = test::Bytes(400 * test::kKiB, 1);
+    const std::string old = test::Bytes(200 * test::kKiB, 2);
+    WriteFile("backup", fresh);
+    struct Case {
+        std::size_t capacity;
+        std::string report;
+        const std::string& after;
+    };
+    const Case cases[] = {{700 * test::kKiB, "Disk full (No space left on device)\n", old},
+                          {2048 * test::kKiB, "", fresh}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "a share of " << c.capacity / test::kKiB << " KiB");
+        test::FuseDisk share("share",
+                             {"--capacity", std::to_string(c.capacity), "--chown", "refused"});
+        if (!share.mounted())
+            GTEST_SKIP() << share.whyNot();
+        WriteFile("share/uo.cfg", old);
+
+        const test::ProgramRun run =
+            test::RunFileServices({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                                  {"copy", "backup", "share/uo.cfg"});
+
+        EXPECT_EQ(run.output, c.report);
+        EXPECT_TRUE(ReadFile("share/uo.cfg") == c.after) << "the file is neither old nor new";
+        EXPECT_EQ(test::OwnershipOf("share/uo.cfg").owner, 0U);
+        EXPECT_EQ(test::CopysOwnFiles("share"), std::vector<std::string>());
+    }
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <linux/fs.h>
+#include <random>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -26,6 +28,31 @@ ProgramRun RunFileServices(std::vector<std::string> prefix,
     prefix.emplace_back(QUORVALE_FILE_SERVICES_TOOL);
     prefix.insert(prefix.end(), arguments.begin(), arguments.end());
     return RunProgram(prefix);
+}
+
+int RunFileServicesEndedBy(int signal, std::chrono::microseconds after,
+                           std::vector<std::string> prefix,
+                           const std::vector<std::string>& arguments) {
+    prefix.emplace_back(QUORVALE_FILE_SERVICES_TOOL);
+    prefix.insert(prefix.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(prefix.size() + 1);
+    for (std::string& argument : prefix)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(after);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 int AsPlayer(const std::function<int()>& work) {
@@ -45,6 +72,16 @@ Ownership OwnershipOf(const fs::path& path) {
 std::string ReadToItsEnd(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> CopysOwnFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(".quorvale"))
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 bool AddFlag(const fs::path& path, int flag) {
@@ -77,6 +114,26 @@ bool ScopedKernelSetting::write(const std::string& value) const {
     return static_cast<bool>(setting.flush());
 }
 
+StateHome::StateHome() {
+    std::random_device random;
+    do
+        path_ = fs::temp_directory_path() / ("quorvale-state-" + std::to_string(random()));
+    while (!fs::create_directory(path_));
+    fs::permissions(path_, fs::perms::all);
+    variable_.emplace("XDG_STATE_HOME", path_.string());
+}
+
+StateHome::~StateHome() {
+    variable_.reset();
+    std::error_code error;
+    fs::remove_all(path_, error);
+}
+
+Files StateHome::kept() const {
+    const fs::path folder = path_ / "quorvale";
+    return fs::exists(folder) ? Snapshot(folder) : Files();
+}
+
 FuseDisk::FuseDisk(const fs::path& folder, const std::vector<std::string>& options)
     : folder_(fs::absolute(folder))
     , why_(IsRoot() ? EnterPrivateMounts() : "mounting a FUSE file system needs root") {
@@ -87,6 +144,7 @@ FuseDisk::FuseDisk(const fs::path& folder, const std::vector<std::string>& optio
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(folder_.string());
     std::vector<char*> arguments;
+    arguments.reserve(command.size() + 1);
     for (std::string& argument : command)
         arguments.push_back(argument.data());
     arguments.push_back(nullptr);

@@ -5,9 +5,13 @@
 // file system that misbehaves.
 
 #include "tests/support/ProgramStandIns.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestFolder.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/types.h>
@@ -19,6 +23,12 @@ namespace quorvale::test {
 // prlimit or another user) with the tool's arguments after it: "copy SOURCE DESTINATION" or
 // "make FOLDER".
 ProgramRun RunFileServices(std::vector<std::string> prefix,
+                           const std::vector<std::string>& arguments);
+
+// Runs the file services as RunFileServices does and sends them the signal `signal` `after` they
+// start, however far they got; gives their exit status as RunProgram gives it.
+int RunFileServicesEndedBy(int signal, std::chrono::microseconds after,
+                           std::vector<std::string> prefix,
                            const std::vector<std::string>& arguments);
 
 // The player in these tests: "nobody", a user who owns neither the folders nor, unless a case
@@ -46,6 +56,10 @@ Ownership OwnershipOf(const std::filesystem::path& path);
 // The bytes of a file as reads give them to its end, whatever size it reports.
 std::string ReadToItsEnd(const std::filesystem::path& path);
 
+// The names of the files in `folder` that are a copy's own: ".quorvale" and what follows, its
+// temporary files and kept copies of old contents.
+std::vector<std::string> CopysOwnFiles(const std::filesystem::path& folder);
+
 // Sets an inode flag such as FS_IMMUTABLE_FL (root only); false where the file system has none.
 bool AddFlag(const std::filesystem::path& path, int flag);
 
@@ -66,6 +80,26 @@ private:
     std::filesystem::path path_;
     std::string saved_;
     bool set_ = false;
+};
+
+// The folder of the user's own that keeps the old contents of a file written in place
+// ($XDG_STATE_HOME), fresh and outside the test's folder, for the life of the object. It is open
+// to every user, so that a copy run as the player makes the player's own folder in it.
+class StateHome {
+public:
+    StateHome();
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+    ~StateHome();
+
+    const std::filesystem::path& path() const { return path_; }
+    // The files that copies keep in it, with their bytes, by their names in its folder
+    // "quorvale".
+    Files kept() const;
+
+private:
+    std::filesystem::path path_;
+    std::optional<ScopedEnvironment> variable_;
 };
 
 // The FUSE file system of misbehaving-fs.py, started with `options` (such as "--writes", "zero")

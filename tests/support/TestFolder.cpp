@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -259,19 +260,52 @@ bool SmallDisk::makeReadOnly() {
     return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+namespace {
+
+// Makes the folder `folder` to mount over, and beside it an image of `bytes` holding the file
+// system that the command `mkfs` makes; gives the image's path, or nothing when it cannot be made.
+std::optional<std::string> MakeImage(const fs::path& folder, std::size_t bytes,
+                                     std::vector<std::string> mkfs) {
+    fs::create_directories(folder);
+    const std::string image = folder.string() + ".img";
+    std::ofstream(image, std::ios::binary).close();
+    fs::resize_file(image, bytes);
+    mkfs.push_back(image);
+    if (RunProgram(mkfs).status != 0)
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+LoopDisk::LoopDisk(const fs::path& folder, std::size_t bytes, const std::vector<std::string>& mkfs)
+    : folder_(fs::absolute(folder))
+    , why_(EnterPrivateMounts()) {
+    if (!why_.empty())
+        return;
+    const std::optional<std::string> image = MakeImage(folder_, bytes, mkfs);
+    if (!image)
+        why_ = mkfs.front() + " cannot make a file system image here (is it installed?)";
+    else if (RunProgram({"mount", "-o", "loop", *image, folder_.string()}).status != 0)
+        why_ = "the image that " + mkfs.front() + " made cannot be mounted through a loop device";
+}
+
+LoopDisk::~LoopDisk() {
+    if (mounted())
+        ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
 FatDisk::FatDisk(const fs::path& folder, std::size_t bytes)
     : folder_(fs::absolute(folder))
     , why_(EnterPrivateMounts()) {
     if (!why_.empty())
         return;
-    fs::create_directories(folder_);
-    const std::string image = folder_.string() + ".img";
-    std::ofstream(image, std::ios::binary).close();
-    fs::resize_file(image, bytes);
-    if (RunProgram({"mkfs.vfat", image}).status != 0) {
+    const std::optional<std::string> made = MakeImage(folder_, bytes, {"mkfs.vfat"});
+    if (!made) {
         why_ = "mkfs.vfat cannot make a FAT image";
         return;
     }
+    const std::string& image = *made;
     if (RunProgram({"mount", "-t", "vfat", "-o", "loop", image, folder_.string()}).status != 0 &&
         RunProgram({"fusefat", "-o", "rw+", image, folder_.string()}).status != 0)
         why_ = "neither the kernel's vfat nor fusefat can mount a FAT image here";

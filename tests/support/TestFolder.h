@@ -163,6 +163,25 @@ private:
     std::string why_;
 };
 
+// A file system made by the command `mkfs` (such as {"mkfs.btrfs", "-q", "-f"}) in an image of
+// `bytes` beside `folder`, mounted over it through a loop device in this process's mount
+// namespace. Needs root; mounted() tells whether it worked, and why not.
+class LoopDisk {
+public:
+    LoopDisk(const std::filesystem::path& folder, std::size_t bytes,
+             const std::vector<std::string>& mkfs);
+    LoopDisk(const LoopDisk&) = delete;
+    LoopDisk& operator=(const LoopDisk&) = delete;
+    ~LoopDisk();
+
+    bool mounted() const { return why_.empty(); }
+    const std::string& whyNot() const { return why_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string why_;
+};
+
 #endif
 
 } // namespace quorvale::test
