@@ -7,6 +7,7 @@
 #include "tests/support/SystemCallFaults.h"
 #include "tests/support/TestFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -116,6 +117,34 @@ TEST_F(FileServicesPosixTest, eachCopyIsFlushedThenRenamedAndItsFolderIsFlushedA
               (std::vector<std::string>{
                   "make Quorvale", "flush folder .", "flush a file", "rename to character1uo.cfg",
                   "flush a file", "rename to character1macros.txt", "flush folder Quorvale"}));
+}
+
+// A destination that is a link to a file in another folder is replaced in that folder, so the
+// rename is durable only once that folder is flushed. Driven as a Restore drives the services:
+// the copy, then the flush of the folder that the transfer copies into, the game folder.
+TEST_F(FileServicesPosixTest, aCopyThroughALinkIntoAnotherFolderIsFlushedWhereItWasRenamed) {
+    if (const std::string why = test::CannotInjectReason(); !why.empty())
+        GTEST_SKIP() << why;
+    fs::create_directory("elsewhere");
+    WriteFile("elsewhere/macros.txt", "old");
+    fs::create_symlink("elsewhere/macros.txt", "macros.txt");
+    WriteFile("character1macros.txt", "new");
+    const fs::path log = folder.path() / "calls";
+    const std::vector<std::string> watched =
+        test::Tracing("fsync,rename,renameat,renameat2", log.string());
+
+    ASSERT_EQ(
+        test::RunFileServices(watched, {"copy", "character1macros.txt", "macros.txt", "flush", "."})
+            .status,
+        0);
+
+    ASSERT_EQ(ReadFile("elsewhere/macros.txt"), "new");
+    const std::vector<std::string> steps = DurabilitySteps(log, fs::canonical(folder.path()));
+    const auto renamed = std::ranges::find(steps, "rename to macros.txt");
+    ASSERT_NE(renamed, steps.end());
+    const bool flushedAfter =
+        std::find(renamed, steps.end(), "flush folder elsewhere") != steps.end();
+    EXPECT_TRUE(flushedAfter) << "the steps: " << ::testing::PrintToString(steps);
 }
 
 TEST_F(FileServicesPosixTest,
