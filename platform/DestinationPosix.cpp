@@ -38,7 +38,7 @@ Destination OpenDestination(const fs::path& destination, const fs::path& source)
     struct stat info {};
     // A pipe or device is refused before it is opened, since opening one may wait or act.
     if (::stat(destination.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        Raise(kPathFileAccessError, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        RaiseNotAFile(destination, info.st_mode);
     FileDescriptor file(::open(destination.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.isOpen()) {
         if (errno != ENOENT)
@@ -48,7 +48,7 @@ Destination OpenDestination(const fs::path& destination, const fs::path& source)
     if (::fstat(file.get(), &info) != 0)
         RaiseError(errno);
     if (!S_ISREG(info.st_mode))
-        Raise(kPathFileAccessError, EINVAL);
+        RaiseNotAFile(destination, info.st_mode);
     // Not waiting was only for the opening; the writes wait as a plain overwrite's do.
     ::fcntl(file.get(), F_SETFL, 0);
     fs::path name = ResolveLinks(destination);

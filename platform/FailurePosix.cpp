@@ -89,6 +89,12 @@ void RaiseCopyFailure(int error, const std::filesystem::path& source,
     }
 }
 
+void RaiseNotAFile(const std::filesystem::path& path, mode_t mode) {
+    Failure failure(kPathFileAccessError, UntranslatedWording(S_ISDIR(mode) ? EISDIR : EINVAL));
+    failure.setFile(path.string());
+    throw failure;
+}
+
 void RaiseMakeFolderFailure(int error) {
     if (error == ENOENT || error == ENOTDIR)
         Raise(kPathNotFound, error);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 
 namespace quorvale {
 
@@ -26,6 +27,10 @@ int NumberForError(int error);
 [[noreturn]] void RaiseCopyFailure(int error, const std::filesystem::path& source,
                                    const std::filesystem::path& destination,
                                    const std::filesystem::path& failed);
+
+// Raises 75 for what stands at `path` but is no file to copy (a folder, a pipe, a device), with
+// `path` as its file at fault.
+[[noreturn]] void RaiseNotAFile(const std::filesystem::path& path, mode_t mode);
 
 // A failure to make a folder: 76 when the folder that would hold it is missing, 75 when something
 // of its name is there already.

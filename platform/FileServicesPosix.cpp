@@ -45,7 +45,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (::fstat(input.get(), &sourceInfo) != 0)
         RaiseError(errno);
     if (!S_ISREG(sourceInfo.st_mode))
-        Raise(kPathFileAccessError, S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
+        RaiseNotAFile(sourcePath, sourceInfo.st_mode);
 
     const Destination target = OpenDestination(destinationPath, sourcePath);
     const bool replacing = target.file.isOpen();
@@ -99,8 +99,13 @@ void CopyFile(const std::string& source, const std::string& destination) {
     CopyContents(input.get(), output);
     if (::fsync(output) != 0)
         RaiseError(errno);
-    if (temporary.placeAs(target.name.filename()))
+    if (temporary.placeAs(target.name.filename())) {
+        // The caller flushes the destination's folder; a destination that is a link was replaced
+        // where the link leads, which may be another folder, flushed here.
+        if (target.name != destinationPath)
+            FlushEntries(folder);
         return;
+    }
     if (!replacing || !RenameRefusedForTheFile(errno))
         RaiseCopyFailure(errno, sourcePath, destinationPath, destinationPath);
     // The rename was refused for the file's sake, though it may be written: from the temporary
