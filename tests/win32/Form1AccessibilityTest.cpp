@@ -2,20 +2,21 @@
 // bar named and at its value, the slot panel a grouping and its dividing line a separator.
 #include "app/Form1Controls.h"
 #include "app/Form1Layout.h"
-#include "platform/TextWindows.h"
 #include "tests/win32/Form1TestSupport.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <oleacc.h>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvale {
 namespace {
 
 using test::ReadAccessibly;
-using test::TextOf;
 using test::WindowUnderTest;
 
 // Windows' own object for a bar tells its value, but names it by the label before it, here the
@@ -31,36 +32,157 @@ TEST(Form1AccessibilityTest, theBarIsNamedAndTellsItsValueInPercent) {
     EXPECT_EQ(ReadAccessibly(bar).value, L"75%");
 }
 
-// Windows' own object for a window gives a screen reader its child windows in their z-order, top
-// first, as it walks them (wine's gives none): the names of the controls in `container` in that
-// order, as each is told.
-std::vector<std::wstring> ChildrenAsWalked(HWND container) {
-    std::vector<std::wstring> names;
-    for (HWND child = ::GetWindow(container, GW_CHILD); child != nullptr;
-         child = ::GetWindow(child, GW_HWNDNEXT)) {
-        const std::wstring name = ReadAccessibly(child).name;
-        names.push_back(name.empty() ? TextOf(child) : name);
+struct Releaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+using Object = std::unique_ptr<IAccessible, Releaser>;
+
+Object ClientObjectOf(HWND window) {
+    IAccessible* object = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                            __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&object))))
+        throw std::runtime_error("the window has no accessible object");
+    return Object(object);
+}
+
+// The accessible object of `given`, which it takes over.
+Object Taken(IDispatch* given) {
+    IAccessible* object = nullptr;
+    if (given != nullptr) {
+        given->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&object));
+        given->Release();
+    }
+    return Object(object);
+}
+
+// The object that `given` holds, taken from it; none for a child that only its container tells
+// of, or for nothing.
+Object Taken(VARIANT& given) {
+    if (given.vt == VT_DISPATCH)
+        return Taken(std::exchange(given.pdispVal, nullptr));
+    ::VariantClear(&given);
+    return nullptr;
+}
+
+VARIANT ChildId(long id) {
+    VARIANT child{};
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+Object Navigated(IAccessible& from, long direction, long start = CHILDID_SELF) {
+    VARIANT end{};
+    from.accNavigate(direction, ChildId(start), &end);
+    return Taken(end);
+}
+
+HWND WindowOf(IAccessible* object) {
+    HWND window = nullptr;
+    if (object != nullptr)
+        ::WindowFromAccessibleObject(object, &window);
+    return window;
+}
+
+long ChildCountOf(IAccessible& container) {
+    long count = 0;
+    container.get_accChildCount(&count);
+    return count;
+}
+
+// The windows of the children of `container`, as a screen reader finds them by each way it
+// walks: AccessibleChildren, which lists them at once; get_accChild by their numbers; accNavigate
+// from the first child to the next of each, from the last to the previous of each (given here
+// in reading order), and through the container from each child's number to the next.
+std::vector<std::pair<const char*, std::vector<HWND>>> ChildrenByEachWay(IAccessible& container) {
+    // Bounded, so that a walk that goes round in a circle ends.
+    const std::size_t most = Form1Layout().size() + 1;
+    std::vector<HWND> listed;
+    std::vector<VARIANT> children(static_cast<std::size_t>(ChildCountOf(container)));
+    long given = 0;
+    ::AccessibleChildren(&container, 0, static_cast<long>(children.size()), children.data(),
+                         &given);
+    for (long child = 0; child < given; ++child)
+        listed.push_back(WindowOf(Taken(children[static_cast<std::size_t>(child)]).get()));
+
+    std::vector<HWND> numbered;
+    for (long id = 1; id <= ChildCountOf(container); ++id) {
+        IDispatch* child = nullptr;
+        container.get_accChild(ChildId(id), &child);
+        numbered.push_back(WindowOf(Taken(child).get()));
+    }
+
+    std::vector<HWND> forwards;
+    for (Object child = Navigated(container, NAVDIR_FIRSTCHILD); child && forwards.size() < most;
+         child = Navigated(*child, NAVDIR_NEXT))
+        forwards.push_back(WindowOf(child.get()));
+    std::vector<HWND> backwards;
+    for (Object child = Navigated(container, NAVDIR_LASTCHILD); child && backwards.size() < most;
+         child = Navigated(*child, NAVDIR_PREVIOUS))
+        backwards.insert(backwards.begin(), WindowOf(child.get()));
+
+    std::vector<HWND> throughContainer;
+    if (const Object first = Navigated(container, NAVDIR_FIRSTCHILD))
+        throughContainer.push_back(WindowOf(first.get()));
+    for (long id = 1; id < static_cast<long>(most); ++id) {
+        const Object next = Navigated(container, NAVDIR_NEXT, id);
+        if (!next)
+            break;
+        throughContainer.push_back(WindowOf(next.get()));
+    }
+    return {{"listed", listed},
+            {"by number", numbered},
+            {"first to next", forwards},
+            {"last to previous", backwards},
+            {"next of each number", throughContainer}};
+}
+
+// The designer name of each window, "Form1" for the window itself.
+std::vector<std::string> NamesOf(const WindowUnderTest& window, const std::vector<HWND>& windows) {
+    std::vector<std::string> names;
+    for (HWND found : windows) {
+        std::string name = found == window.form->handle() ? "Form1" : "(not of the window)";
+        for (const ControlLayout& control : Form1Layout())
+            if (window.form->control(control.name) == found && found != nullptr)
+                name = control.name;
+        names.push_back(name);
     }
     return names;
 }
 
-// A screen reader walks the slot panel as a sighted player reads it, row by row, as the Qt window
-// tells it: the window model's reading order.
-TEST(Form1AccessibilityTest, theSlotPanelIsWalkedRowByRow) {
+std::vector<std::string> NamesOf(const std::vector<std::size_t>& rows) {
+    std::vector<std::string> names;
+    for (std::size_t row : rows)
+        names.emplace_back(Form1Layout()[row].name);
+    return names;
+}
+
+// Windows' own object for a window lists its child windows in the order they stack, which puts
+// every button above every label, and gives a frame none, since each control is a child window
+// of the window itself. A screen reader walks the window and the slot panel as a sighted player
+// reads them, row by row, as the Qt window tells them: by each way it walks, the controls come in
+// the window model's reading order, and each tells the one that holds it as its parent.
+TEST(Form1AccessibilityTest, theWindowAndItsSlotPanelAreWalkedInReadingOrder) {
     const WindowUnderTest window;
-    std::vector<std::wstring> expected;
-    for (std::size_t row : ReadingOrder("Frame1")) {
-        const ControlLayout& control = Form1Layout()[row];
-        const std::string name = AccessibleName(control);
-        expected.push_back(Widen(name.empty() ? std::string(control.caption) : name));
+    for (const char* container : {"Form1", "Frame1"}) {
+        SCOPED_TRACE(container);
+        const HWND handle = std::string_view(container) == "Form1" ? window.form->handle()
+                                                                   : window.control(container);
+        const Object object = ClientObjectOf(handle);
+        const std::vector<std::string> expected = NamesOf(ReadingOrder(container));
+        const auto ways = ChildrenByEachWay(*object);
+        for (const auto& [way, children] : ways)
+            EXPECT_EQ(NamesOf(window, children), expected) << way;
+
+        std::vector<HWND> parents;
+        for (const std::string& child : expected) {
+            IDispatch* parent = nullptr;
+            ClientObjectOf(window.control(child.c_str()))->get_accParent(&parent);
+            parents.push_back(WindowOf(Taken(parent).get()));
+        }
+        EXPECT_EQ(NamesOf(window, parents), std::vector<std::string>(expected.size(), container));
     }
-    // The window's controls are all its own child windows, the panel's among them.
-    std::vector<std::wstring> walked;
-    for (const std::wstring& name : ChildrenAsWalked(::GetParent(window.control("Frame1"))))
-        if (std::ranges::find(expected, name) != expected.end() && !name.empty())
-            walked.push_back(name);
-    std::erase(expected, std::wstring());
-    EXPECT_EQ(walked, expected);
 }
 
 TEST(Form1AccessibilityTest, theSlotPanelIsAGroupingAndItsDividingLineASeparator) {
