@@ -2,8 +2,13 @@
 // bar named and at its value, the slot panel a grouping and its dividing line a separator.
 #include "app/Form1Controls.h"
 #include "app/Form1Layout.h"
+#include "platform/TextWindows.h"
+#include "store/WindowSide.h"
+#include "tests/support/ThisProgramWindows.h"
 #include "tests/win32/Form1TestSupport.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <oleacc.h>
@@ -16,7 +21,9 @@
 namespace quorvale {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ReadAccessibly;
+using test::ThisProgram;
 using test::WindowUnderTest;
 
 // Windows' own object for a bar tells its value, but names it by the label before it, here the
@@ -182,6 +189,87 @@ TEST(Form1AccessibilityTest, theWindowAndItsSlotPanelAreWalkedInReadingOrder) {
             parents.push_back(WindowOf(Taken(parent).get()));
         }
         EXPECT_EQ(NamesOf(window, parents), std::vector<std::string>(expected.size(), container));
+    }
+}
+
+// A line of the probe's tree without the role and the value: its indent and the name in quotes.
+std::wstring IndentAndName(const std::wstring& line) {
+    const std::size_t indent = line.find_first_not_of(L' ');
+    const std::size_t opening = line.find(L'\'');
+    const std::size_t closing = line.rfind(L'\'');
+    if (indent == std::wstring::npos || opening == closing)
+        return line;
+    return line.substr(0, indent) + line.substr(opening + 1, closing - opening - 1);
+}
+
+// The lines that the window probe, run as a program of its own as a screen reader is, prints of
+// the window in `mode`, while the window answers it.
+std::vector<std::wstring> ProbeLines(const WindowUnderTest& window, const std::wstring& mode) {
+    const fs::path output = fs::current_path() / L"probe.txt";
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE file = ::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = file;
+    startup.hStdError = file;
+    std::wstring command = L'"' + (ThisProgram().parent_path() / L"window_probe.exe").wstring() +
+                           L"\" " + mode + L" " + Widen(kProgramTitle);
+    PROCESS_INFORMATION probe{};
+    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &probe);
+    ::CloseHandle(file);
+    if (!started)
+        throw std::runtime_error("the probe did not start");
+    ::CloseHandle(probe.hThread);
+    // Its questions come to this thread as messages, handled until it ends; the bound only ends
+    // a probe that hangs.
+    const ULONGLONG giveUp = ::GetTickCount64() + 120'000;
+    for (ULONGLONG now = ::GetTickCount64(); now < giveUp; now = ::GetTickCount64()) {
+        if (::MsgWaitForMultipleObjects(1, &probe.hProcess, FALSE, static_cast<DWORD>(giveUp - now),
+                                        QS_ALLINPUT) != WAIT_OBJECT_0 + 1)
+            break;
+        window.processMessages();
+    }
+    ::TerminateProcess(probe.hProcess, 1);
+    ::CloseHandle(probe.hProcess);
+
+    std::ifstream read(output, std::ios::binary);
+    std::vector<std::wstring> lines;
+    for (std::string line; std::getline(read, line);)
+        lines.push_back(Widen(line));
+    return lines;
+}
+
+// The tree below `container` as the window model orders it, each control named as its object
+// tells it in this process, indented as the probe indents it.
+void AddTree(const WindowUnderTest& window, std::string_view container, std::size_t depth,
+             std::vector<std::wstring>& lines) {
+    for (std::size_t row : ReadingOrder(container)) {
+        const ControlLayout& control = Form1Layout()[row];
+        lines.push_back(std::wstring(depth * 2, L' ') +
+                        ReadAccessibly(window.control(control.name)).name);
+        AddTree(window, control.name, depth + 1, lines);
+    }
+}
+
+// A screen reader is a program of its own: the objects reach it through COM. It reads the same
+// tree, in reading order, whether it lists each object's children or navigates from the first
+// child to the next.
+TEST(Form1AccessibilityTest, aScreenReaderInAnotherProgramWalksTheTreeInReadingOrder) {
+    const WindowUnderTest window;
+    std::vector<std::wstring> expected;
+    AddTree(window, "Form1", 1, expected);
+    for (const wchar_t* mode : {L"accessible", L"navigated"}) {
+        SCOPED_TRACE(Narrow(mode));
+        std::vector<std::wstring> walked;
+        for (const std::wstring& line : ProbeLines(window, mode))
+            walked.push_back(IndentAndName(line));
+        ASSERT_FALSE(walked.empty());
+        // The window's own line, then the tree below it.
+        walked.erase(walked.begin());
+        EXPECT_EQ(walked, expected);
     }
 }
 
