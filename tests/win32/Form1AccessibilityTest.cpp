@@ -7,6 +7,7 @@
 #include "tests/support/ThisProgramWindows.h"
 #include "tests/win32/Form1TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -98,51 +99,85 @@ long ChildCountOf(IAccessible& container) {
     return count;
 }
 
-// The windows of the children of `container`, as a screen reader finds them by each way it
-// walks: AccessibleChildren, which lists them at once; get_accChild by their numbers; accNavigate
-// from the first child to the next of each, from the last to the previous of each (given here
-// in reading order), and through the container from each child's number to the next.
-std::vector<std::pair<const char*, std::vector<HWND>>> ChildrenByEachWay(IAccessible& container) {
-    // Bounded, so that a walk that goes round in a circle ends.
-    const std::size_t most = Form1Layout().size() + 1;
-    std::vector<HWND> listed;
+// Bounds a walk, so that one that goes round in a circle ends.
+constexpr long kMostChildren = 40;
+
+// The windows of the children of `container` as AccessibleChildren lists them at once.
+std::vector<HWND> Listed(IAccessible& container) {
     std::vector<VARIANT> children(static_cast<std::size_t>(ChildCountOf(container)));
     long given = 0;
     ::AccessibleChildren(&container, 0, static_cast<long>(children.size()), children.data(),
                          &given);
+    std::vector<HWND> windows;
     for (long child = 0; child < given; ++child)
-        listed.push_back(WindowOf(Taken(children[static_cast<std::size_t>(child)]).get()));
+        windows.push_back(WindowOf(Taken(children[static_cast<std::size_t>(child)]).get()));
+    return windows;
+}
 
-    std::vector<HWND> numbered;
+// ... as their list gives them one by one: the first from the list itself, the rest from a copy
+// of it, which goes on from there.
+std::vector<HWND> ListedOneByOne(IAccessible& container) {
+    std::vector<HWND> windows;
+    IEnumVARIANT* list = nullptr;
+    if (FAILED(container.QueryInterface(__uuidof(IEnumVARIANT), reinterpret_cast<void**>(&list))))
+        return windows;
+    const std::unique_ptr<IEnumVARIANT, Releaser> ownedList(list);
+    IEnumVARIANT* copy = nullptr;
+    VARIANT child{};
+    if (list->Reset() != S_OK || list->Next(1, &child, nullptr) != S_OK ||
+        FAILED(list->Clone(&copy)))
+        return windows;
+    const std::unique_ptr<IEnumVARIANT, Releaser> ownedCopy(copy);
+    do
+        windows.push_back(WindowOf(Taken(child).get()));
+    while (std::ssize(windows) < kMostChildren && copy->Next(1, &child, nullptr) == S_OK);
+    return windows;
+}
+
+// ... as get_accChild gives them by their numbers.
+std::vector<HWND> Numbered(IAccessible& container) {
+    std::vector<HWND> windows;
     for (long id = 1; id <= ChildCountOf(container); ++id) {
         IDispatch* child = nullptr;
         container.get_accChild(ChildId(id), &child);
-        numbered.push_back(WindowOf(Taken(child).get()));
+        windows.push_back(WindowOf(Taken(child).get()));
     }
+    return windows;
+}
 
-    std::vector<HWND> forwards;
-    for (Object child = Navigated(container, NAVDIR_FIRSTCHILD); child && forwards.size() < most;
-         child = Navigated(*child, NAVDIR_NEXT))
-        forwards.push_back(WindowOf(child.get()));
-    std::vector<HWND> backwards;
-    for (Object child = Navigated(container, NAVDIR_LASTCHILD); child && backwards.size() < most;
-         child = Navigated(*child, NAVDIR_PREVIOUS))
-        backwards.insert(backwards.begin(), WindowOf(child.get()));
+// ... as accNavigate walks them from the first child to the next of each, or from the last to
+// the previous of each, given in the order of the walk.
+std::vector<HWND> Walked(IAccessible& container, long first, long step) {
+    std::vector<HWND> windows;
+    for (Object child = Navigated(container, first); child && std::ssize(windows) < kMostChildren;
+         child = Navigated(*child, step))
+        windows.push_back(WindowOf(child.get()));
+    return windows;
+}
 
-    std::vector<HWND> throughContainer;
+// ... as accNavigate walks them through the container, from its first child on from each child's
+// number to the next.
+std::vector<HWND> NavigatedByNumber(IAccessible& container) {
+    std::vector<HWND> windows;
     if (const Object first = Navigated(container, NAVDIR_FIRSTCHILD))
-        throughContainer.push_back(WindowOf(first.get()));
-    for (long id = 1; id < static_cast<long>(most); ++id) {
-        const Object next = Navigated(container, NAVDIR_NEXT, id);
-        if (!next)
-            break;
-        throughContainer.push_back(WindowOf(next.get()));
+        windows.push_back(WindowOf(first.get()));
+    for (long id = 1; std::ssize(windows) == id && id < kMostChildren; ++id) {
+        if (const Object next = Navigated(container, NAVDIR_NEXT, id))
+            windows.push_back(WindowOf(next.get()));
     }
-    return {{"listed", listed},
-            {"by number", numbered},
-            {"first to next", forwards},
-            {"last to previous", backwards},
-            {"next of each number", throughContainer}};
+    return windows;
+}
+
+// The windows of the children of `container`, by each way a screen reader walks them.
+std::vector<std::pair<const char*, std::vector<HWND>>> ChildrenByEachWay(IAccessible& container) {
+    std::vector<HWND> backwards = Walked(container, NAVDIR_LASTCHILD, NAVDIR_PREVIOUS);
+    std::ranges::reverse(backwards);
+    return {{"listed", Listed(container)},
+            {"listed one by one, and copied", ListedOneByOne(container)},
+            {"by number", Numbered(container)},
+            {"first to next", Walked(container, NAVDIR_FIRSTCHILD, NAVDIR_NEXT)},
+            {"last to previous, reversed", backwards},
+            {"next of each number", NavigatedByNumber(container)}};
 }
 
 // The designer name of each window, "Form1" for the window itself.
