@@ -5,6 +5,7 @@
 #include "platform/TextWindows.h"
 #include "store/WindowSide.h"
 #include "tests/support/ThisProgramWindows.h"
+#include "tests/support/WindowModel.h"
 #include "tests/win32/Form1TestSupport.h"
 
 #include <algorithm>
@@ -23,7 +24,12 @@ namespace quorvale {
 namespace {
 
 namespace fs = std::filesystem;
+using Object = test::AccessibleObject;
+using test::ClientObjectOf;
+using test::DesignerNameOf;
+using test::NamesOf;
 using test::ReadAccessibly;
+using test::Releaser;
 using test::ThisProgram;
 using test::WindowUnderTest;
 
@@ -38,20 +44,6 @@ TEST(Form1AccessibilityTest, theBarIsNamedAndTellsItsValueInPercent) {
     window.form->showProgress(75.0F);
 
     EXPECT_EQ(ReadAccessibly(bar).value, L"75%");
-}
-
-struct Releaser {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-using Object = std::unique_ptr<IAccessible, Releaser>;
-
-Object ClientObjectOf(HWND window) {
-    IAccessible* object = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                            __uuidof(IAccessible),
-                                            reinterpret_cast<void**>(&object))))
-        throw std::runtime_error("the window has no accessible object");
-    return Object(object);
 }
 
 // The accessible object of `given`, which it takes over.
@@ -180,23 +172,13 @@ std::vector<std::pair<const char*, std::vector<HWND>>> ChildrenByEachWay(IAccess
             {"next of each number", NavigatedByNumber(container)}};
 }
 
-// The designer name of each window, "Form1" for the window itself.
+// The designer name of each window, the window's own for the window itself.
 std::vector<std::string> NamesOf(const WindowUnderTest& window, const std::vector<HWND>& windows) {
     std::vector<std::string> names;
-    for (HWND found : windows) {
-        std::string name = found == window.form->handle() ? "Form1" : "(not of the window)";
-        for (const ControlLayout& control : Form1Layout())
-            if (window.form->control(control.name) == found && found != nullptr)
-                name = control.name;
-        names.push_back(name);
-    }
-    return names;
-}
-
-std::vector<std::string> NamesOf(const std::vector<std::size_t>& rows) {
-    std::vector<std::string> names;
-    for (std::size_t row : rows)
-        names.emplace_back(Form1Layout()[row].name);
+    names.reserve(windows.size());
+    for (HWND found : windows)
+        names.push_back(found == window.form->handle() ? kForm1Name
+                                                       : DesignerNameOf(*window.form, found));
     return names;
 }
 
@@ -207,10 +189,10 @@ std::vector<std::string> NamesOf(const std::vector<std::size_t>& rows) {
 // the window model's reading order, and each tells the one that holds it as its parent.
 TEST(Form1AccessibilityTest, theWindowAndItsSlotPanelAreWalkedInReadingOrder) {
     const WindowUnderTest window;
-    for (const char* container : {"Form1", "Frame1"}) {
+    for (const char* container : {kForm1Name, "Frame1"}) {
         SCOPED_TRACE(container);
-        const HWND handle = std::string_view(container) == "Form1" ? window.form->handle()
-                                                                   : window.control(container);
+        const HWND handle = std::string_view(container) == kForm1Name ? window.form->handle()
+                                                                      : window.control(container);
         const Object object = ClientObjectOf(handle);
         const std::vector<std::string> expected = NamesOf(ReadingOrder(container));
         const auto ways = ChildrenByEachWay(*object);
@@ -295,7 +277,7 @@ void AddTree(const WindowUnderTest& window, std::string_view container, std::siz
 TEST(Form1AccessibilityTest, aScreenReaderInAnotherProgramWalksTheTreeInReadingOrder) {
     const WindowUnderTest window;
     std::vector<std::wstring> expected;
-    AddTree(window, "Form1", 1, expected);
+    AddTree(window, kForm1Name, 1, expected);
     for (const wchar_t* mode : {L"accessible", L"navigated"}) {
         SCOPED_TRACE(Narrow(mode));
         std::vector<std::wstring> walked;
