@@ -1,5 +1,7 @@
 // What a screen reader is told of the window's controls beyond the buttons' names and hints: the
-// bar named and at its value, the slot panel a grouping and its dividing line a separator.
+// bar named and at its value, the slot panel a grouping and its dividing line a separator, and the
+// tree of the window in reading order, by every way a reader walks it, in this program and from
+// another.
 #include "app/Form1Controls.h"
 #include "app/Form1Layout.h"
 #include "platform/TextWindows.h"
