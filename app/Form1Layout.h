@@ -50,7 +50,7 @@ struct TwipRect {
 struct ControlLayout {
     const char* name;
     ControlKind kind;
-    const char* container; // "Form1" or "Frame1"
+    const char* container; // kForm1Name or "Frame1"
     TwipRect place;
     Sizing sizing = Sizing::Fixed;
     const char* caption = ""; // UTF-8; an ampersand marks the access key
@@ -61,6 +61,9 @@ struct ControlLayout {
     int slot = 0; // the row's slot, for the slot labels and buttons
     TransferDirection direction = TransferDirection::Save;
 };
+
+// The designer name of the window itself, which holds the controls that no frame holds.
+inline constexpr const char* kForm1Name = "Form1";
 
 // The client area of Form1 in twips.
 inline constexpr int kForm1Width = 8220;

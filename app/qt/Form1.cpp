@@ -124,7 +124,7 @@ Form1::Form1(MessageBoxes& boxes, System& system)
     , system_(system)
     , clicks_(system, *this) {
     InstallFormAccessibility();
-    setObjectName("Form1");
+    setObjectName(kForm1Name);
     setWindowTitle(kProgramTitle);
     setWindowIcon(QIcon(Icon()));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

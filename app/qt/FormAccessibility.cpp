@@ -10,9 +10,6 @@
 namespace quorvale {
 namespace {
 
-// The window's own name as the container of the controls on it.
-constexpr char kWindowName[] = "Form1";
-
 // The window or a grouping: told as `role`, with the controls it holds in reading order. Qt's own
 // interface lists a widget's children in the order they stack, bottom first.
 class ContainerInterface : public QAccessibleWidget {
@@ -54,7 +51,7 @@ private:
 
 // The role a widget of the window is told by, when it is not the one Qt tells of its kind.
 std::optional<QAccessible::Role> RoleOf(const QWidget& widget) {
-    if (widget.window()->objectName() != kWindowName)
+    if (widget.window()->objectName() != kForm1Name)
         return std::nullopt;
     if (widget.isWindow())
         return QAccessible::Window;

@@ -1,5 +1,7 @@
 #include "app/win32/AccessibleControl.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <oleacc.h>
 #include <utility>
 
@@ -13,8 +15,11 @@ struct Accessibility {
     decltype(&::CreateStdAccessibleObject) createStandard = nullptr;
     decltype(&::LresultFromObject) resultFromObject = nullptr;
     decltype(&::SysAllocStringLen) allocateString = nullptr;
+    decltype(&::AccessibleObjectFromWindow) objectFromWindow = nullptr;
 
-    bool ready() const { return createStandard && resultFromObject && allocateString; }
+    bool ready() const {
+        return createStandard && resultFromObject && allocateString && objectFromWindow;
+    }
 };
 
 template <typename Function>
@@ -47,6 +52,8 @@ const Accessibility& LoadAccessibility() {
             Find<decltype(&::LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
         functions.allocateString =
             Find<decltype(&::SysAllocStringLen)>(L"oleaut32.dll", "SysAllocStringLen");
+        functions.objectFromWindow = Find<decltype(&::AccessibleObjectFromWindow)>(
+            L"oleacc.dll", "AccessibleObjectFromWindow");
         return functions;
     }();
     return loaded;
@@ -64,20 +71,61 @@ HRESULT Give(const std::wstring& text, BSTR* given) {
     return *given != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+// The client object of `window`, as the window answers for it.
+HRESULT GiveObjectOf(HWND window, IDispatch** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    return LoadAccessibility().objectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                __uuidof(IDispatch),
+                                                reinterpret_cast<void**>(object));
+}
+
+// The client object of `window` in `given`; nothing, which ends a walk, for no window.
+HRESULT GiveObjectOf(HWND window, VARIANT* given) {
+    if (given == nullptr)
+        return E_POINTER;
+    given->vt = VT_EMPTY;
+    if (window == nullptr)
+        return S_FALSE;
+    IDispatch* object = nullptr;
+    const HRESULT found = GiveObjectOf(window, &object);
+    if (FAILED(found))
+        return found;
+    given->vt = VT_DISPATCH;
+    given->pdispVal = object;
+    return S_OK;
+}
+
+// The window at `index` in `windows`, or nullptr past either end.
+HWND At(const std::vector<HWND>& windows, std::ptrdiff_t index) {
+    return index >= 0 && static_cast<std::size_t>(index) < windows.size()
+               ? windows[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+// How far a step in `direction` goes along the order of reading: one on, one back, or nowhere.
+int StepOf(long direction) {
+    return direction == NAVDIR_NEXT ? 1 : direction == NAVDIR_PREVIOUS ? -1 : 0;
+}
+
 // A COM object is deleted by its own Release, never through a pointer to one of its interfaces,
 // which have no virtual destructor.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 // The system's own object, with the name, the description, the value and the role of the control
-// itself told anew.
-// Every other question is the system's object's to answer.
-class AnnotatedAccessible final : public IAccessible, public IOleWindow {
+// itself told anew, and its place in the tree: its parent, its children, listed (IEnumVARIANT, as
+// AccessibleChildren asks) and numbered from 1, and the steps between them. Every other question
+// is the system's object's to answer.
+class AnnotatedAccessible final : public IAccessible, public IOleWindow, public IEnumVARIANT {
 public:
-    AnnotatedAccessible(IAccessible* standard, HWND control, AccessibleTexts texts)
+    AnnotatedAccessible(IAccessible* standard, HWND control, AccessibleTexts texts,
+                        AccessiblePlace place)
         : standard_(standard)
         , control_(control)
-        , texts_(std::move(texts)) {}
+        , texts_(std::move(texts))
+        , place_(std::move(place)) {}
     AnnotatedAccessible(const AnnotatedAccessible&) = delete;
     AnnotatedAccessible& operator=(const AnnotatedAccessible&) = delete;
 
@@ -89,6 +137,8 @@ public:
             *object = static_cast<IAccessible*>(this);
         else if (id == __uuidof(IOleWindow))
             *object = static_cast<IOleWindow*>(this);
+        else if (id == __uuidof(IEnumVARIANT))
+            *object = static_cast<IEnumVARIANT*>(this);
         else {
             *object = nullptr;
             return E_NOINTERFACE;
@@ -168,16 +218,92 @@ public:
         return S_OK;
     }
 
-    // IAccessible: the rest, as the system answers it.
+    // IAccessible: the place in the tree.
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-        return standard_->get_accParent(parent);
+        if (place_.container == nullptr)
+            return standard_->get_accParent(parent);
+        return GiveObjectOf(place_.container, parent);
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
-        return standard_->get_accChildCount(count);
+        if (count == nullptr)
+            return E_POINTER;
+        *count = static_cast<long>(place_.children.size());
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
-        return standard_->get_accChild(child, object);
+        const HWND held = child.vt == VT_I4 ? At(place_.children, child.lVal - 1) : nullptr;
+        if (held == nullptr) {
+            if (object != nullptr)
+                *object = nullptr;
+            return E_INVALIDARG;
+        }
+        return GiveObjectOf(held, object);
     }
+    HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
+        const std::vector<HWND>& children = place_.children;
+        const int step = StepOf(direction);
+        if (!IsSelf(start)) {
+            // From a child by its number, to the one beside it.
+            if (start.vt != VT_I4 || step == 0 || At(children, start.lVal - 1) == nullptr)
+                return standard_->accNavigate(direction, start, end);
+            return GiveObjectOf(At(children, start.lVal - 1 + step), end);
+        }
+        if (direction == NAVDIR_FIRSTCHILD)
+            return GiveObjectOf(children.empty() ? nullptr : children.front(), end);
+        if (direction == NAVDIR_LASTCHILD)
+            return GiveObjectOf(children.empty() ? nullptr : children.back(), end);
+        const std::vector<HWND>& siblings = place_.siblings;
+        if (step == 0 || siblings.empty())
+            return standard_->accNavigate(direction, start, end);
+        const auto self = std::ranges::find(siblings, control_);
+        return GiveObjectOf(
+            self == siblings.end() ? nullptr : At(siblings, self - siblings.begin() + step), end);
+    }
+
+    // IEnumVARIANT: the children, in order.
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* children, ULONG* given) override {
+        if (children == nullptr || (given == nullptr && count != 1))
+            return E_POINTER;
+        ULONG made = 0;
+        for (; made < count && next_ < place_.children.size(); ++made, ++next_) {
+            if (const HRESULT found = GiveObjectOf(place_.children[next_], &children[made]);
+                FAILED(found)) {
+                for (ULONG child = 0; child < made; ++child) {
+                    children[child].pdispVal->Release();
+                    children[child].vt = VT_EMPTY;
+                }
+                return found;
+            }
+        }
+        if (given != nullptr)
+            *given = made;
+        return made == count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+        const std::size_t left = place_.children.size() - next_;
+        next_ += std::min<std::size_t>(count, left);
+        return count <= left ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        next_ = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** copy) override {
+        if (copy == nullptr)
+            return E_POINTER;
+        *copy = nullptr;
+        try {
+            auto* clone = new AnnotatedAccessible(standard_, control_, texts_, place_);
+            standard_->AddRef();
+            clone->next_ = next_;
+            *copy = static_cast<IEnumVARIANT*>(clone);
+            return S_OK;
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
+    }
+
+    // IAccessible: the rest, as the system answers it.
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         return standard_->get_accState(child, state);
     }
@@ -206,9 +332,6 @@ public:
                                           VARIANT child) override {
         return standard_->accLocation(left, top, width, height, child);
     }
-    HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
-        return standard_->accNavigate(direction, start, end);
-    }
     HRESULT STDMETHODCALLTYPE accHitTest(long left, long top, VARIANT* child) override {
         return standard_->accHitTest(left, top, child);
     }
@@ -228,6 +351,8 @@ private:
     IAccessible* standard_;
     HWND control_;
     AccessibleTexts texts_;
+    AccessiblePlace place_;
+    std::size_t next_ = 0; // the child that the list gives next
     ULONG references_ = 1;
 };
 
@@ -235,14 +360,16 @@ private:
 
 } // namespace
 
-LRESULT AnswerAccessibleObject(HWND control, WPARAM wParam, AccessibleTexts texts) {
+LRESULT AnswerAccessibleObject(HWND control, WPARAM wParam, AccessibleTexts texts,
+                               AccessiblePlace place) {
     const Accessibility& accessibility = LoadAccessibility();
     IAccessible* standard = nullptr;
     if (!accessibility.ready() ||
         FAILED(accessibility.createStandard(control, OBJID_CLIENT, __uuidof(IAccessible),
                                             reinterpret_cast<void**>(&standard))))
         return 0;
-    auto* annotated = new AnnotatedAccessible(standard, control, std::move(texts));
+    auto* annotated =
+        new AnnotatedAccessible(standard, control, std::move(texts), std::move(place));
     const LRESULT answer = accessibility.resultFromObject(__uuidof(IAccessible), wParam,
                                                           static_cast<IAccessible*>(annotated));
     // The answer holds a reference of its own; a failed answer is 0, or an error code below 0,

@@ -123,11 +123,6 @@ long RoleOf(AccessibleRole role) {
     return 0;
 }
 
-// Whether a screen reader is told of the control otherwise than the system tells of its kind.
-bool ToldOtherwise(const ControlLayout& control) {
-    return !AccessibleName(control).empty() || RoleOf(AccessibleRoleOf(control)) != 0;
-}
-
 // The bar's value as Windows' own object for a bar tells it, from "0%" to "100%"; told here too,
 // since wine's tells none.
 std::wstring BarValue(HWND bar) {
@@ -138,27 +133,53 @@ std::wstring BarValue(HWND bar) {
     return std::to_wstring(span > 0 ? ::MulDiv(position - range.iLow, 100, span) : 0) + L'%';
 }
 
-// The control's client object for Active Accessibility, as the window model tells it: a slot
-// button named with its slot and described by its hint, read through `system`, the bar named and
-// at its value, a frame in its role. Zero, which leaves the system's own object, for any other
-// control or object.
-LRESULT AccessibleObjectOf(HWND window, const ControlLayout& control, System& system, WPARAM wParam,
-                           LPARAM lParam) {
-    if (static_cast<LONG>(lParam) != OBJID_CLIENT || !ToldOtherwise(control))
-        return 0;
-    std::function<std::wstring()> value;
-    if (control.kind == ControlKind::ProgressBar)
-        value = [window] { return BarValue(window); };
-    const std::string name = AccessibleName(control);
-    return AnswerAccessibleObject(window, wParam,
-                                  {Widen(name),
-                                   [&control, &system] { return HintOf(control, system); },
-                                   std::move(value), RoleOf(AccessibleRoleOf(control))});
+// The controls of `window` that `container` (the window's own name or a frame's) holds, in the
+// order the window model reads them. A control not made yet is left out, so that a reader that
+// asks while the window is being made is told of those made so far.
+std::vector<HWND> ControlsIn(HWND window, std::string_view container) {
+    std::vector<HWND> controls;
+    for (std::size_t row : ReadingOrder(container)) {
+        if (const HWND control = ::GetDlgItem(window, Form1::idOfRow(row)))
+            controls.push_back(control);
+    }
+    return controls;
 }
 
-// Answers Active Accessibility for a control told otherwise than the system tells it; `row` is
-// the control's row in the table, `system` the window's, which a hint reads through. Nothing
-// leaves it: what fails leaves the system's own object.
+// Where a control of `window` stands in the tree a screen reader walks: in the control that holds
+// it in the window model, or the window itself, among the others held there, and holding those
+// it holds. Every control is a child window of the window itself, which stacks them otherwise.
+AccessiblePlace AccessiblePlaceOf(HWND window, const ControlLayout& control) {
+    const std::optional<std::size_t> container = RowOf(control.container);
+    return {container ? ::GetDlgItem(window, Form1::idOfRow(*container)) : window,
+            ControlsIn(window, control.container), ControlsIn(window, control.name)};
+}
+
+bool AsksForClientObject(LPARAM lParam) {
+    return static_cast<LONG>(lParam) == OBJID_CLIENT;
+}
+
+// The control's client object for Active Accessibility, as the window model tells it: a slot
+// button named with its slot and described by its hint, read through `system`, the bar named and
+// at its value, a frame in its role, and each in its place. Zero, which leaves the system's own
+// object, for any other object.
+LRESULT AccessibleObjectOf(HWND control, const ControlLayout& layout, System& system, WPARAM wParam,
+                           LPARAM lParam) {
+    if (!AsksForClientObject(lParam))
+        return 0;
+    std::function<std::wstring()> value;
+    if (layout.kind == ControlKind::ProgressBar)
+        value = [control] { return BarValue(control); };
+    const std::string name = AccessibleName(layout);
+    return AnswerAccessibleObject(control, wParam,
+                                  {Widen(name),
+                                   [&layout, &system] { return HintOf(layout, system); },
+                                   std::move(value), RoleOf(AccessibleRoleOf(layout))},
+                                  AccessiblePlaceOf(::GetParent(control), layout));
+}
+
+// Answers Active Accessibility for a control; `row` is the control's row in the table, `system`
+// the window's, which a hint reads through. Nothing leaves it: what fails leaves the system's own
+// object.
 LRESULT CALLBACK AccessibleProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR row, DWORD_PTR system) noexcept {
     try {
@@ -175,7 +196,7 @@ LRESULT CALLBACK AccessibleProcedure(HWND control, UINT message, WPARAM wParam, 
 
 // A button that takes the focus otherwise than by Tab, by a click above all, becomes the default
 // button while it holds it, as one reached by Tab does, so that Enter clicks it. It answers
-// Active Accessibility as every control told otherwise does.
+// Active Accessibility as every control does.
 LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
                                  UINT_PTR row, DWORD_PTR system) noexcept {
     const LRESULT result = AccessibleProcedure(button, message, wParam, lParam, row, system);
@@ -375,11 +396,9 @@ HWND Form1::createControl(const ControlLayout& control, std::size_t row, HINSTAN
         ::SendMessageW(created, PBM_SETRANGE32, 0, 100);
         ::SendMessageW(created, PBM_SETPOS, 0, 0);
     }
-    if (control.kind == ControlKind::Button)
-        ::SetWindowSubclass(created, ButtonProcedure, row, reinterpret_cast<DWORD_PTR>(&system_));
-    else if (ToldOtherwise(control))
-        ::SetWindowSubclass(created, AccessibleProcedure, row,
-                            reinterpret_cast<DWORD_PTR>(&system_));
+    ::SetWindowSubclass(created,
+                        control.kind == ControlKind::Button ? ButtonProcedure : AccessibleProcedure,
+                        row, reinterpret_cast<DWORD_PTR>(&system_));
     if (control.kind == ControlKind::PictureBox) {
         // The icon's image for the size the twips of its place ask for at this DPI.
         picture_.reset(LoadProgramIcon(instance, pixels.width, 0));
@@ -452,6 +471,14 @@ LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (reinterpret_cast<NMHDR*>(lParam)->code == TTN_GETDISPINFOW) {
             tellHint(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
             return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        // The window's client object holds its controls as the window model reads them.
+        if (AsksForClientObject(lParam)) {
+            if (const LRESULT object = AnswerAccessibleObject(
+                    window_, wParam, {}, {nullptr, {}, ControlsIn(window_, kForm1Name)}))
+                return object;
         }
         break;
     case WM_CTLCOLORSTATIC:

@@ -37,6 +37,9 @@ public:
     // Paints the bar at once, since the transfer does not return to the message loop between steps.
     void showProgress(float value) override;
 
+    // The ID of the control of that row of the table.
+    static int idOfRow(std::size_t row);
+
     HWND handle() const { return window_; }
     // The control of that designer name, or nullptr.
     HWND control(std::string_view name) const;
@@ -61,7 +64,6 @@ private:
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static void registerClass(HINSTANCE instance);
-    static int idOfRow(std::size_t row);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls(HINSTANCE instance);
     HWND createControl(const ControlLayout& control, std::size_t row, HINSTANCE instance);

@@ -1,5 +1,7 @@
 #include "app/Form1Controls.h"
 
+#include "tests/support/WindowModel.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,13 +10,7 @@
 namespace quorvale {
 namespace {
 
-std::vector<std::string> NamesOf(const std::vector<std::size_t>& rows) {
-    std::vector<std::string> names;
-    names.reserve(rows.size());
-    for (std::size_t row : rows)
-        names.emplace_back(Form1Layout()[row].name);
-    return names;
-}
+using test::NamesOf;
 
 const ControlLayout& Control(const char* name) {
     return Form1Layout()[RowOf(name).value()];

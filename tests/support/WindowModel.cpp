@@ -27,4 +27,12 @@ std::vector<std::string> TabCycle() {
     return buttons;
 }
 
+std::vector<std::string> NamesOf(const std::vector<std::size_t>& rows) {
+    std::vector<std::string> names;
+    names.reserve(rows.size());
+    for (std::size_t row : rows)
+        names.emplace_back(Form1Layout()[row].name);
+    return names;
+}
+
 } // namespace quorvale::test

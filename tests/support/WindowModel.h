@@ -17,4 +17,7 @@ Events ModelEventsOf(const ControlLayout& control);
 // The buttons in the order Tab walks them, from the one after the first round to the first.
 std::vector<std::string> TabCycle();
 
+// The designer names of the rows, in their order.
+std::vector<std::string> NamesOf(const std::vector<std::size_t>& rows);
+
 } // namespace quorvale::test

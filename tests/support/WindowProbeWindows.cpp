@@ -8,12 +8,20 @@
 //                                      pixels: "screen W H", "outer L T W H" (the window with its
 //                                      frame) and "client L T W H" (on the screen), one a line
 //        window_probe accessible TITLE what a screen reader reads through Active Accessibility of
-//                                      each control of the visible window TITLE that is not a
-//                                      dialog box, in the order its controls stack, which is the
-//                                      order Active Accessibility walks them: its role, its name
-//                                      in quotes and its value, one control a line
+//                                      the visible window TITLE that is not a dialog box: its
+//                                      client object and the tree below it, as AccessibleChildren
+//                                      lists each object's children; one object a line, indented
+//                                      by two spaces for each level below the window, with its
+//                                      role, its name in quotes and its value
+//        window_probe navigated TITLE  the same tree as accNavigate walks it, as a screen reader's
+//                                      object navigation does: from each object to its first
+//                                      child, and from each child to the next
 // Ends with 1 when no such window is shown.
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <windows.h>
 // After <windows.h>, which it needs.
@@ -142,40 +150,139 @@ std::wstring Taken(BSTR text) {
     return taken;
 }
 
-// The control's role, name and value as its client object in the program tells them.
-std::wstring ReadAccessibly(HWND control) {
+struct Releaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+using Object = std::unique_ptr<IAccessible, Releaser>;
+
+// An object of the tree: a full object, or an element of it that only it tells of.
+struct Place {
+    Object object;
+    long child = CHILDID_SELF;
+};
+
+VARIANT ChildId(long id) {
+    VARIANT child{};
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+// The place that `given` names from `container`, taken from it; none for nothing.
+std::optional<Place> Taken(VARIANT& given, IAccessible& container) {
+    if (given.vt == VT_I4) {
+        container.AddRef();
+        return Place{Object(&container), given.lVal};
+    }
     IAccessible* object = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+    if (given.vt == VT_DISPATCH && given.pdispVal != nullptr)
+        given.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&object));
+    ::VariantClear(&given);
+    if (object == nullptr)
+        return std::nullopt;
+    return Place{Object(object)};
+}
+
+// A screen reader reads a child window through its client object rather than the object of the
+// window around it, which holds only the parts of its frame: so does the probe, where an object
+// tells that it is a window, or, as wine's object of a window does, tells no role.
+Place ThroughClient(Place place) {
+    VARIANT role{};
+    HWND window = nullptr;
+    IAccessible* client = nullptr;
+    if (place.child != CHILDID_SELF ||
+        (SUCCEEDED(place.object->get_accRole(ChildId(CHILDID_SELF), &role)) && role.vt == VT_I4 &&
+         role.lVal != ROLE_SYSTEM_WINDOW) ||
+        FAILED(::WindowFromAccessibleObject(place.object.get(), &window)) || window == nullptr ||
+        FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
                                             __uuidof(IAccessible),
-                                            reinterpret_cast<void**>(&object))))
-        return L"(no accessible object)";
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
+                                            reinterpret_cast<void**>(&client))))
+        return place;
+    return Place{Object(client)};
+}
+
+// The role, the name and the value of the place as its object tells them.
+std::wstring Told(const Place& place) {
+    const VARIANT self = ChildId(place.child);
     VARIANT role{};
     wchar_t roleText[64] = L"(no role)";
-    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4)
+    if (SUCCEEDED(place.object->get_accRole(self, &role)) && role.vt == VT_I4)
         ::GetRoleTextW(static_cast<DWORD>(role.lVal), roleText,
                        static_cast<UINT>(std::size(roleText)));
     BSTR name = nullptr;
     BSTR value = nullptr;
-    object->get_accName(self, &name);
-    object->get_accValue(self, &value);
-    object->Release();
+    place.object->get_accName(self, &name);
+    place.object->get_accValue(self, &value);
     std::wstring line = std::wstring(roleText) + L" '" + Taken(name) + L"'";
     if (const std::wstring told = Taken(value); !told.empty())
         line += L' ' + told;
     return line;
 }
 
-int PrintAccessible(const std::wstring& title) {
+// Bounds on a walk, so that a tree that goes round in a circle ends: far more than any window of
+// ours holds.
+constexpr std::size_t kMostChildren = 200;
+constexpr int kDeepest = 8;
+
+// The children of the place as AccessibleChildren lists them.
+std::vector<Place> ListedChildren(const Place& place) {
+    long count = 0;
+    if (place.child != CHILDID_SELF || FAILED(place.object->get_accChildCount(&count)) ||
+        count <= 0)
+        return {};
+    std::vector<VARIANT> children(std::min(static_cast<std::size_t>(count), kMostChildren));
+    long given = 0;
+    if (FAILED(::AccessibleChildren(place.object.get(), 0, static_cast<long>(children.size()),
+                                    children.data(), &given)))
+        return {};
+    std::vector<Place> found;
+    for (long index = 0; index < given; ++index) {
+        if (auto child = Taken(children[static_cast<std::size_t>(index)], *place.object))
+            found.push_back(ThroughClient(std::move(*child)));
+    }
+    return found;
+}
+
+std::optional<Place> Navigated(const Place& from, long direction) {
+    VARIANT end{};
+    if (FAILED(from.object->accNavigate(direction, ChildId(from.child), &end)))
+        return std::nullopt;
+    return Taken(end, *from.object);
+}
+
+// The children of the place as accNavigate walks them: its first child, then the next of each.
+std::vector<Place> NavigatedChildren(const Place& place) {
+    std::vector<Place> found;
+    if (place.child != CHILDID_SELF)
+        return found;
+    for (std::optional<Place> child = Navigated(place, NAVDIR_FIRSTCHILD);
+         child && found.size() < kMostChildren; child = Navigated(found.back(), NAVDIR_NEXT))
+        found.push_back(ThroughClient(std::move(*child)));
+    return found;
+}
+
+using Walk = std::vector<Place> (*)(const Place&);
+
+void PrintTree(const Place& place, Walk walk, int depth = 0) {
+    Print(std::wstring(static_cast<std::size_t>(depth) * 2, L' ') + Told(place));
+    if (depth < kDeepest) {
+        for (const Place& child : walk(place))
+            PrintTree(child, walk, depth + 1);
+    }
+}
+
+int PrintAccessible(const std::wstring& title, Walk walk) {
     const std::vector<HWND> windows = TopLevelWindows(title, false);
     if (windows.empty())
         return 1;
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    for (HWND child = ::GetWindow(windows.front(), GW_CHILD); child != nullptr;
-         child = ::GetWindow(child, GW_HWNDNEXT))
-        Print(ReadAccessibly(child));
+    IAccessible* client = nullptr;
+    if (SUCCEEDED(::AccessibleObjectFromWindow(windows.front(), static_cast<DWORD>(OBJID_CLIENT),
+                                               __uuidof(IAccessible),
+                                               reinterpret_cast<void**>(&client))))
+        PrintTree(Place{Object(client)}, walk);
+    else
+        Print(L"(no accessible object)");
     ::CoUninitialize();
     return 0;
 }
@@ -191,7 +298,9 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"geometry")
         return PrintGeometry(argv[2]);
     if (command == L"accessible")
-        return PrintAccessible(argv[2]);
-    Print(L"usage: window_probe texts|geometry|accessible TITLE");
+        return PrintAccessible(argv[2], ListedChildren);
+    if (command == L"navigated")
+        return PrintAccessible(argv[2], NavigatedChildren);
+    Print(L"usage: window_probe texts|geometry|accessible|navigated TITLE");
     return 2;
 }

@@ -83,13 +83,16 @@ void WindowUnderTest::click(const char* button) const {
     processMessages();
 }
 
-std::string FocusName(const Form1& form) {
-    const HWND focus = ::GetFocus();
+std::string DesignerNameOf(const Form1& form, HWND window) {
     for (const ControlLayout& control : Form1Layout()) {
-        if (form.control(control.name) == focus)
+        if (form.control(control.name) == window)
             return control.name;
     }
     return "";
+}
+
+std::string FocusName(const Form1& form) {
+    return DesignerNameOf(form, ::GetFocus());
 }
 
 namespace {
@@ -102,12 +105,17 @@ std::wstring Taken(BSTR text) {
 
 } // namespace
 
-ReadAloud ReadAccessibly(HWND control) {
+AccessibleObject ClientObjectOf(HWND window) {
     IAccessible* object = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+    if (FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
                                             __uuidof(IAccessible),
                                             reinterpret_cast<void**>(&object))))
-        throw std::runtime_error("the control has no accessible object");
+        throw std::runtime_error("the window has no accessible object");
+    return AccessibleObject(object);
+}
+
+ReadAloud ReadAccessibly(HWND control) {
+    const AccessibleObject object = ClientObjectOf(control);
     VARIANT self{};
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
@@ -119,7 +127,6 @@ ReadAloud ReadAccessibly(HWND control) {
     object->get_accName(self, &name);
     object->get_accDescription(self, &description);
     object->get_accValue(self, &value);
-    object->Release();
     return {role.vt == VT_I4 ? role.lVal : 0, Taken(name), Taken(description), Taken(value)};
 }
 

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <oleacc.h>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ struct WindowUnderTest {
     std::unique_ptr<Form1> form;
 };
 
+struct Releaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+using AccessibleObject = std::unique_ptr<IAccessible, Releaser>;
+
+// The window's client object, as an assistive program is given it; throws when there is none.
+AccessibleObject ClientObjectOf(HWND window);
+
 // What an assistive program reads of a control through Active Accessibility: the control's client
 // object, asked for its own role (ROLE_SYSTEM_...), name, description and value.
 struct ReadAloud {
@@ -75,6 +84,8 @@ struct ReadAloud {
 };
 ReadAloud ReadAccessibly(HWND control);
 
+// The designer name of the window's control `window`, or "" for any other window.
+std::string DesignerNameOf(const Form1& form, HWND window);
 // The designer name of the control with the focus, or "" for none of the window's controls.
 std::string FocusName(const Form1& form);
 

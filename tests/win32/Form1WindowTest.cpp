@@ -1,6 +1,7 @@
 #include "app/Form1Controls.h"
 #include "app/Twips.h"
 #include "platform/FailureWindows.h"
+#include "tests/support/WindowModel.h"
 #include "tests/win32/Form1TestSupport.h"
 
 #include <commctrl.h>
@@ -14,6 +15,8 @@ namespace quorvale {
 namespace {
 
 using test::ClassOf;
+using test::DesignerNameOf;
+using test::NamesOf;
 using test::PlaceOf;
 using test::TextOf;
 using test::WindowUnderTest;
@@ -257,14 +260,10 @@ TEST(Form1WindowTest, controlsStandInTheModelsStackingOrder) {
     std::vector<std::string> stacked;
     for (HWND child = ::GetWindow(window.form->handle(), GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        for (const ControlLayout& control : Form1Layout())
-            if (window.form->control(control.name) == child)
-                stacked.emplace_back(control.name);
+        if (std::string name = DesignerNameOf(*window.form, child); !name.empty())
+            stacked.push_back(std::move(name));
     }
-    std::vector<std::string> expected;
-    for (std::size_t row : StackingOrder())
-        expected.emplace_back(Form1Layout()[row].name);
-    EXPECT_EQ(stacked, expected);
+    EXPECT_EQ(stacked, NamesOf(StackingOrder()));
 }
 
 TEST(Form1WindowTest, onlyTheButtonsAreTabStopsAndCommand1IsTheDefaultButton) {
