@@ -81,10 +81,14 @@ TEST_F(TemporaryFileWindowsTest, savesSucceedWhileAScannerHoldsEachNewBackupForA
             }
         }
 
-        EXPECT_EQ(test::Snapshot("Quorvale"), backups);
+        // A replaced backup that the scanner holds with all sharing stays listed, marked for
+        // deletion, until the scanner lets go of it, as Windows lists a file whose deletion is
+        // pending (and wine lets the scanner open it even once it is marked): the folder is
+        // compared once the scanner has let go.
         EXPECT_TRUE(test::Eventually([&] { return test::NamesIn("Quorvale") == names; }))
             << "left once the scanner let go: "
             << testing::PrintToString(test::NamesIn("Quorvale"));
+        EXPECT_EQ(test::Snapshot("Quorvale"), backups);
         EXPECT_TRUE(test::Eventually([] { return ScannerNoted("held"); }))
             << "the stand-in held no file";
     }
