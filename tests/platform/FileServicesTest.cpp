@@ -180,6 +180,41 @@ TEST_F(FileServicesTest, aCopyThatFindsNoFileNamesTheFileAtFault) {
     }
 }
 
+// A copy refused for what stands under a name, a folder or a pipe where a file should be, names
+// that name too: a Restore whose backup is a folder is named by the backup, not by the game file,
+// which is a plain file and stands as it was.
+TEST_F(FileServicesTest, aCopyRefusedForWhatStandsAtANameNamesThatName) {
+    WriteFile("source", "bytes");
+    fs::create_directory("backups");
+    fs::create_directory("backups/a-folder");
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo("backups/a-pipe", 0600), 0);
+#endif
+    struct Case {
+        const char* source;
+        const char* destination;
+        const char* atFault;
+    };
+    const Case cases[] = {
+        {"backups/a-folder", "copy", "backups/a-folder"},
+        {"source", "backups/a-folder", "backups/a-folder"},
+#ifndef _WIN32
+        {"backups/a-pipe", "copy", "backups/a-pipe"},
+        {"source", "backups/a-pipe", "backups/a-pipe"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
+        try {
+            CopyFile(Native(c.source), Native(c.destination));
+            ADD_FAILURE() << "the copy must fail";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.number(), kPathFileAccessError);
+            EXPECT_EQ(failure.file(), Native(c.atFault));
+        }
+    }
+}
+
 TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
     WriteFile("source", "new");
     WriteFile("read-only", "old");
