@@ -26,9 +26,9 @@ std::wstring LinkTarget(const std::wstring& path) {
 
 void CheckOverwritable(const std::wstring& target, DWORD attributes, const std::string& name) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        RaiseFolderInTheWay();
+        RaiseFolderInTheWay(name);
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        Raise(kPermissionDenied, ERROR_ACCESS_DENIED);
+        RaiseOn(ERROR_ACCESS_DENIED, name);
     Handle probe;
     if (const DWORD error = OpenRetried(probe, target, GENERIC_WRITE, kShareAll, OPEN_EXISTING, 0))
         RaiseOn(error, name);

@@ -15,7 +15,7 @@ std::wstring LinkTarget(const std::wstring& path);
 
 // Refuses what a plain overwrite of the existing `target` would refuse: a folder, a read-only
 // file, a file this user may not write, a file that another program holds without sharing it.
-// A failure is raised on `name`, the destination as the caller gave it.
+// A failure is raised on `name`, the destination as the caller gave it, and names it.
 void CheckOverwritable(const std::wstring& target, DWORD attributes, const std::string& name);
 
 } // namespace quorvale

@@ -73,6 +73,12 @@ std::wstring FillInserts(const std::wstring& text, const std::wstring& name) {
     return filled;
 }
 
+// Whether a failure numbered `number` is the medium's rather than a file's: a full disk, a
+// failing device.
+bool IsTheMediums(int number) {
+    return number == kDiskFull || number == kDeviceIoError;
+}
+
 } // namespace
 
 std::string AsReason(const std::wstring& text, const std::string& name) {
@@ -106,6 +112,8 @@ Failure FailureOn(DWORD error, const std::string& name, const std::string& outco
                                     : Failure(NumberForError(error), wording);
     if (!outcome.empty())
         failure.addOutcome(outcome);
+    if (!outcome.empty() || !IsTheMediums(failure.number()))
+        failure.setFile(name);
     return failure;
 }
 

@@ -72,9 +72,12 @@ std::string SystemWording(DWORD error, const std::string& name = {});
     Raise(NumberForError(error), error);
 }
 
-// Raises 75 for a folder that stands where a file is meant.
-[[noreturn]] inline void RaiseFolderInTheWay() {
-    throw Failure(kPathFileAccessError, "a folder, not a file");
+// Raises 75 for a folder that stands where the file `name`, as the caller gave it, is meant; the
+// failure names that file.
+[[noreturn]] inline void RaiseFolderInTheWay(const std::string& name) {
+    Failure failure(kPathFileAccessError, "a folder, not a file");
+    failure.setFile(name);
+    throw failure;
 }
 
 // Whether `error` says that another program held the file.
@@ -84,8 +87,9 @@ inline bool IsHeld(DWORD error) {
 
 // The failure of Windows error `error` met on the file `name`, as the caller gave it in UTF-8,
 // with `outcome`, what became of the file, after the reason when one is given (see
-// Failure::addOutcome). When another program holds the file, the reason names that file, which
-// need not be the game file that the report names.
+// Failure::addOutcome). It names `name` as the file at fault, which need not be the game file of
+// the copy, but where it is the medium's (a full disk, a failing device) and tells nothing of the
+// file. When another program holds the file, the reason names that file too.
 Failure FailureOn(DWORD error, const std::string& name, const std::string& outcome = {});
 
 // Raises FailureOn(error, name, outcome).

@@ -45,7 +45,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES)
         RaiseCopyFailure(::GetLastError(), from, target, source);
     if ((sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        RaiseFolderInTheWay();
+        RaiseFolderInTheWay(source);
     const DWORD targetAttributes = AttributesOf(target);
     const bool replacing = targetAttributes != INVALID_FILE_ATTRIBUTES;
     if (replacing)

@@ -35,7 +35,7 @@ std::int64_t StartProgram(const std::string& command, ShowMode /*show*/) {
         Raise(IsNotFound(error) ? kFileNotFound : NumberForError(error), error);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        RaiseFolderInTheWay();
+        RaiseFolderInTheWay(command);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace quorvale {
@@ -70,29 +69,6 @@ bool Remove(const std::wstring& path) {
     return error == 0 ? MarkForDeletion(file.get(), true) : IsNotFound(error);
 }
 
-// Removes the file whose path `parameter` holds (and owns), trying again half a second after each
-// refusal, for about ten minutes while the program runs.
-DWORD WINAPI RemoveOnceLetGo(void* parameter) {
-    const std::unique_ptr<std::wstring> path(static_cast<std::wstring*>(parameter));
-    for (int tries = 0; tries < 400 && !Remove(*path); ++tries)
-        ::Sleep(500);
-    return 0;
-}
-
-// Removes the file `path` as Remove does, and where a program still holds it without sharing its
-// deletion, goes on trying beside the program's work until that program lets go. What the
-// program's end leaves, the next copy into that folder removes.
-void RemoveWhenLetGo(const std::wstring& path) {
-    if (Remove(path))
-        return;
-    auto owned = std::make_unique<std::wstring>(path);
-    if (const HANDLE remover =
-            ::CreateThread(nullptr, 0, RemoveOnceLetGo, owned.get(), 0, nullptr)) {
-        static_cast<void>(owned.release()); // the remover's now
-        ::CloseHandle(remover);
-    }
-}
-
 // Puts the old file back under the name `target` where a failed replace left it at `backup`.
 void PutBack(const std::wstring& backup, const std::wstring& target) {
     if (AttributesOf(target) != INVALID_FILE_ATTRIBUTES ||
@@ -127,7 +103,7 @@ TemporaryFile::~TemporaryFile() {
     // Marked, it goes with its handle; released and not marked again, by its name.
     if (released_) {
         file_.close();
-        RemoveWhenLetGo(path_);
+        Remove(path_);
     }
 }
 

@@ -14,9 +14,10 @@ namespace quorvale {
 // from its making until the instant it is moved into place, and again whenever that fails, so
 // that the system removes it when its last holder lets go, also when the program is killed. A
 // program that opens it in that instant without sharing its removal keeps it from being marked;
-// it is then removed by its name once that program lets go. What a copy killed in that instant
-// left in the folder (".quorvale.XXXXXX", or the replaced file as ".quorvale.XXXXXX~") the next
-// copy into that folder removes, when no running copy holds it.
+// it is then removed by its name if that program lets go within about a second. What such a
+// program kept longer, or a copy killed in that instant left in the folder (".quorvale.XXXXXX",
+// or the replaced file as ".quorvale.XXXXXX~"), the next copy into that folder removes, when no
+// running copy holds it: nothing goes on in the background.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::wstring& folder);

@@ -81,10 +81,14 @@ TEST_F(TemporaryFileWindowsTest, savesSucceedWhileAScannerHoldsEachNewBackupForA
             }
         }
 
-        EXPECT_EQ(test::Snapshot("Quorvale"), backups);
+        // A replaced backup that the scanner holds with all sharing stays listed, marked for
+        // deletion, until the scanner lets go of it, as Windows lists a file whose deletion is
+        // pending (and wine lets the scanner open it even once it is marked): the folder is
+        // compared once the scanner has let go.
         EXPECT_TRUE(test::Eventually([&] { return test::NamesIn("Quorvale") == names; }))
             << "left once the scanner let go: "
             << testing::PrintToString(test::NamesIn("Quorvale"));
+        EXPECT_EQ(test::Snapshot("Quorvale"), backups);
         EXPECT_TRUE(test::Eventually([] { return ScannerNoted("held"); }))
             << "the stand-in held no file";
     }
@@ -92,8 +96,10 @@ TEST_F(TemporaryFileWindowsTest, savesSucceedWhileAScannerHoldsEachNewBackupForA
 
 // A scanner holds each new file in the game folder for 3 s during a Restore: every file is
 // restored, and once the scanner lets go nothing is left beside them. Sharing all, it holds the
-// copies' new files, which are then written in place; sharing all but their removal, it can hold
-// only the restored files.
+// copies' new files, which are then written in place and go as it lets go; sharing all but their
+// removal, it can hold only the restored files, or a new file that it takes unmarked in the
+// instant of its replace (under wine nearly always, since wine's ReplaceFileW lets go of the file
+// between its steps), which the next copy into the folder removes.
 TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSecondsLeavesNothing) {
     for (const Scanner& scanner :
          {Scanner{FILE_SHARE_READ | FILE_SHARE_WRITE, 3000, 1}, Scanner{kShareAll, 3000, 1}}) {
@@ -120,6 +126,11 @@ TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSeconds
             EXPECT_EQ(ReadFile(file), bytes);
         EXPECT_TRUE(test::Eventually([] { return ScannerNoted("held") || ScannerNoted("missed"); }))
             << "the stand-in met no file";
+        if ((scanner.sharing & FILE_SHARE_DELETE) == 0) {
+            // It lets go of all at once, and the slot's first file is restored again.
+            started->kill();
+            CopyFile("Quorvale\\character1uo.cfg", "uo.cfg");
+        }
         EXPECT_TRUE(test::Eventually([&] { return test::NamesIn(".") == names; }))
             << "left once the scanner let go: " << testing::PrintToString(test::NamesIn("."));
     }
