@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,6 +35,29 @@ using test::WriteFile;
 // A relative path written with "/" as the system writes it, with its own separator.
 std::string Native(const std::string& path) {
     return fs::path(path).make_preferred().string();
+}
+
+// A copy that must fail, and the file its failure must name.
+struct RefusedCopy {
+    const char* source;
+    const char* destination;
+    const char* atFault;
+};
+
+// Makes each copy, which must fail, and gives the failures in the same order.
+std::vector<Failure> FailuresOf(std::initializer_list<RefusedCopy> copies) {
+    std::vector<Failure> failures;
+    for (const RefusedCopy& copy : copies) {
+        SCOPED_TRACE(std::string(copy.source) + " to " + copy.destination);
+        try {
+            CopyFile(Native(copy.source), Native(copy.destination));
+            ADD_FAILURE() << "the copy must fail";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.file(), Native(copy.atFault));
+            failures.push_back(failure);
+        }
+    }
+    return failures;
 }
 
 #ifdef _WIN32
@@ -155,12 +180,7 @@ TEST_F(FileServicesTest, aCopyThatFindsNoFileNamesTheFileAtFault) {
 #ifndef _WIN32
     fs::create_symlink("unplugged-stick/Quorvale", "dangling-folder");
 #endif
-    struct Case {
-        const char* source;
-        const char* destination;
-        const char* atFault;
-    };
-    const Case cases[] = {
+    FailuresOf({
         {"backups/missing", "copy", "backups/missing"},
         {"missing", "no-folder/copy", "missing"},
         {"no-folder/missing", "copy", "no-folder/missing"},
@@ -168,16 +188,7 @@ TEST_F(FileServicesTest, aCopyThatFindsNoFileNamesTheFileAtFault) {
 #ifndef _WIN32
         {"source", "dangling-folder/copy", "dangling-folder/copy"},
 #endif
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
-        try {
-            CopyFile(Native(c.source), Native(c.destination));
-            ADD_FAILURE() << "the copy must fail";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.file(), Native(c.atFault));
-        }
-    }
+    });
 }
 
 // A copy refused for what stands under a name, a folder or a pipe where a file should be, names
@@ -190,29 +201,16 @@ TEST_F(FileServicesTest, aCopyRefusedForWhatStandsAtANameNamesThatName) {
 #ifndef _WIN32
     ASSERT_EQ(::mkfifo("backups/a-pipe", 0600), 0);
 #endif
-    struct Case {
-        const char* source;
-        const char* destination;
-        const char* atFault;
-    };
-    const Case cases[] = {
+    const std::vector<Failure> failures = FailuresOf({
         {"backups/a-folder", "copy", "backups/a-folder"},
         {"source", "backups/a-folder", "backups/a-folder"},
 #ifndef _WIN32
         {"backups/a-pipe", "copy", "backups/a-pipe"},
         {"source", "backups/a-pipe", "backups/a-pipe"},
 #endif
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
-        try {
-            CopyFile(Native(c.source), Native(c.destination));
-            ADD_FAILURE() << "the copy must fail";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number(), kPathFileAccessError);
-            EXPECT_EQ(failure.file(), Native(c.atFault));
-        }
-    }
+    });
+    for (const Failure& failure : failures)
+        EXPECT_EQ(failure.number(), kPathFileAccessError);
 }
 
 TEST_F(FileServicesTest, refusedDestinationStaysAsItWasWithNoTemporaryFile) {
