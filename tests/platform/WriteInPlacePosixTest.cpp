@@ -133,6 +133,47 @@ TEST_F(WriteInPlacePosixTest, aWriteInPlaceReservesItsSpaceFirstButDoesNotNeedTo
     EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", big}}));
 }
 
+// Root's game folder (0755) of settings files that anyone may write, on an ext4 disk with 3 MiB
+// free, and a player's Restore of an 8 MiB backup over a 1 MiB file: the reservation for the new
+// contents meets the full disk and the Restore is refused before a byte is overwritten. The file
+// keeps its old contents, and the disk must keep its free space: what the refused reservation took
+// past the file's end is not the file's, and would leave the game nothing to write its own files
+// with.
+TEST_F(WriteInPlacePosixTest, aReservationThatMeetsAFullDiskGivesBackWhatItTook) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    test::LoopDisk ext4("ext4", std::size_t{32} << 20, {"mkfs.ext4", "-q", "-F"});
+    if (!ext4.mounted())
+        GTEST_SKIP() << ext4.whyNot();
+    const std::string old = test::Bytes(std::size_t{1} << 20, 2);
+    WriteFile("backup", test::Bytes(std::size_t{8} << 20, 1));
+    fs::create_directory("ext4/game");
+    ASSERT_EQ(::chmod("ext4/game", 0755), 0);
+    WriteFile("ext4/game/uo.cfg", old);
+    ASSERT_EQ(::chmod("ext4/game/uo.cfg", 0666), 0);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    const std::size_t room = std::size_t{3} << 20;
+    ASSERT_GT(disk.f_bavail * disk.f_frsize, room);
+    WriteFile("ext4/filler", std::string(disk.f_bavail * disk.f_frsize - room, 'f'));
+    ::sync();
+    struct stat before {};
+    ASSERT_EQ(::stat("ext4/game/uo.cfg", &before), 0);
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    const auto freeBefore = disk.f_bavail;
+
+    EXPECT_EQ(test::AsPlayer([] { return test::CopyFailure("backup", "ext4/game/uo.cfg"); }),
+              kDiskFull);
+
+    EXPECT_TRUE(ReadFile("ext4/game/uo.cfg") == old) << "the file lost its old contents";
+    struct stat after {};
+    ASSERT_EQ(::stat("ext4/game/uo.cfg", &after), 0);
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "the file holds blocks past its end";
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    EXPECT_EQ(disk.f_bavail, freeBefore) << "the refused Restore took the disk's free space";
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
 // Root's folder holding a file that the player may write but not read (mode 0602): a rename
 // cannot replace it, and its old contents cannot be kept while it would be written in place, so
 // the copy is refused, as writing it would risk them, and the file stays as it was.
