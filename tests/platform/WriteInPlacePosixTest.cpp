@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <sys/mount.h>
@@ -172,6 +173,45 @@ TEST_F(WriteInPlacePosixTest, aReservationThatMeetsAFullDiskGivesBackWhatItTook)
     ASSERT_EQ(::statvfs("ext4", &disk), 0);
     EXPECT_EQ(disk.f_bavail, freeBefore) << "the refused Restore took the disk's free space";
     EXPECT_EQ(state.kept(), test::Files());
+}
+
+// Root's game folder (0755) of settings files that anyone may write, with room enough, and a
+// player's Restore, which keeps the old contents in the player's own folder while it writes in
+// place; that folder's disk is full. The Restore is refused before a byte is overwritten, but the
+// failure must name the file at fault: the player's folder whose disk is full, not the game file,
+// whose disk has room, where the player would look for the full disk in vain.
+TEST_F(WriteInPlacePosixTest, aFullDiskUnderThePlayersOwnFolderIsNamedAsTheFileAtFault) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    test::SmallDisk stateDisk(state.path(), 64 * test::kKiB);
+    if (!stateDisk.mounted())
+        GTEST_SKIP() << stateDisk.whyNot();
+    WriteFile(state.path() / "filler", test::Bytes(60 * test::kKiB, 3));
+    WriteFile("backup", "new");
+    fs::create_directory("roots");
+    ASSERT_EQ(::chmod("roots", 0755), 0);
+    const std::string old = test::Bytes(200 * test::kKiB, 2);
+    WriteFile("roots/uo.cfg", old);
+    ASSERT_EQ(::chmod("roots/uo.cfg", 0666), 0);
+    const std::string stateFolder = (state.path() / "quorvale").string();
+
+    EXPECT_EQ(test::AsPlayer([&] {
+                  try {
+                      CopyFile("backup", "roots/uo.cfg");
+                  } catch (const Failure& failure) {
+                      std::cerr << "the failure names \"" << failure.file()
+                                << "\": " << failure.description() << '\n';
+                      return failure.number() == kDiskFull &&
+                                     failure.file().starts_with(stateFolder)
+                                 ? 1
+                                 : 0;
+                  }
+                  return 2;
+              }),
+              1)
+        << "the full disk is not named where it is";
+
+    EXPECT_TRUE(ReadFile("roots/uo.cfg") == old) << "the file lost its old contents";
 }
 
 // Root's folder holding a file that the player may write but not read (mode 0602): a rename
