@@ -102,6 +102,33 @@ TEST_F(WriteInPlacePosixTest, aFileThatARenameIsRefusedForIsWrittenInPlace) {
     EXPECT_EQ(Snapshot(), (test::Files{{"elsewhere", "new"}, {"source", "new"}, {"uo.cfg", ""}}));
 }
 
+// A game folder that is mounted read-only, with a settings file bound over it writable (a
+// single file given writable to a container, say): no file can be made in the folder, but the
+// file may be written, and cp writes it. The Restore writes it in place, keeping its old contents
+// in the player's own folder meanwhile, and leaves nothing there.
+TEST_F(WriteInPlacePosixTest, aWritableFileInAReadOnlyFolderIsWrittenInPlaceAsCpWritesIt) {
+    if (const std::string why = test::EnterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    WriteFile("source", "new");
+    WriteFile("elsewhere", "old");
+    fs::create_directory("game");
+    WriteFile("game/uo.cfg", "");
+    ASSERT_EQ(::mount("game", "game", "none", MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount("elsewhere", "game/uo.cfg", "none", MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount("none", "game", "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+
+    const std::string report =
+        test::FailureDescriptionOf([] { CopyFile("source", "game/uo.cfg"); });
+    const std::string boundContents = ReadFile("game/uo.cfg");
+    ::umount2("game/uo.cfg", MNT_DETACH);
+    ::umount2("game", MNT_DETACH);
+
+    EXPECT_EQ(report, "") << "refused where cp writes the file";
+    EXPECT_EQ(boundContents, "new");
+    EXPECT_EQ(Snapshot("game"), (test::Files{{"uo.cfg", ""}}));
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
 TEST_F(WriteInPlacePosixTest, aWriteInPlaceReservesItsSpaceFirstButDoesNotNeedToReserve) {
     if (!test::IsRoot())
         GTEST_SKIP() << "a file written in place is another user's, which needs root";
