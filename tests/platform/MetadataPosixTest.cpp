@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -140,6 +142,27 @@ TEST_F(MetadataPosixTest, aRestoreInANamespaceThatMapsTheOverflowIdLeavesAnother
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Snapshot(), (test::Files{{"backup", "new"}, {"uo.cfg", "new"}}));
     EXPECT_EQ(test::OwnershipOf("uo.cfg"), hers) << "her file was given to another user";
+}
+
+// A settings file that its owner marked as not to be dumped and not to have its access times
+// written (chattr +d +A): a plain overwrite writes the same file, which keeps its flags; a Restore
+// must keep them too.
+TEST_F(MetadataPosixTest, aReplacedFileKeepsItsInodeFlagsAsAPlainOverwriteDoes) {
+    WriteFile("backup", "new");
+    WriteFile("uo.cfg", "old");
+    if (!test::AddFlag("uo.cfg", FS_NODUMP_FL | FS_NOATIME_FL))
+        GTEST_SKIP() << "this file system keeps no inode flags, or they need root";
+    const auto flagsOf = [](const char* path) {
+        const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+        int flags = 0; // the request is declared with a long, though the kernel writes an int
+        return file.isOpen() && ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
+    };
+    const int before = flagsOf("uo.cfg");
+
+    CopyFile("backup", "uo.cfg");
+
+    EXPECT_EQ(ReadFile("uo.cfg"), "new");
+    EXPECT_EQ(flagsOf("uo.cfg"), before) << "the file lost its flags";
 }
 
 TEST_F(MetadataPosixTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask) {
