@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -239,6 +240,39 @@ TEST_F(WriteInPlacePosixTest, aFullDiskUnderThePlayersOwnFolderIsNamedAsTheFileA
         << "the full disk is not named where it is";
 
     EXPECT_TRUE(ReadFile("roots/uo.cfg") == old) << "the file lost its old contents";
+}
+
+// A failed write in place says what became of the file it wrote: that it keeps its old contents,
+// or that it is damaged and where its old contents are. The report of a transfer names the file
+// that a failure names, and else the game file, which in a Save is not the file written: the
+// failure must name the file written, or a Save's report tells the player that the game's own
+// file, which nothing touched, is the one damaged, and where to find "its" old contents. Here the
+// player writes a file on a share that gives no file another owner, so it is written in place,
+// and the file-size limit (ulimit -f) stops the writing halfway.
+TEST_F(WriteInPlacePosixTest, aFailedWriteInPlaceNamesTheFileWhoseContentsItTellsOf) {
+    test::FuseDisk share("share", {"--chown", "refused"});
+    if (!share.mounted())
+        GTEST_SKIP() << share.whyNot();
+    WriteFile("backup", test::Bytes(400 * test::kKiB, 1));
+
+    EXPECT_EQ(test::AsPlayer([] {
+                  const rlimit limit{100 * test::kKiB, 100 * test::kKiB};
+                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                      return 2;
+                  try {
+                      CopyFile("backup", "share/uo.cfg");
+                  } catch (const Failure& failure) {
+                      std::cerr << "the failure names \"" << failure.file()
+                                << "\": " << failure.description() << '\n';
+                      return failure.file() == "share/uo.cfg" ? 1 : 0;
+                  }
+                  return 3;
+              }),
+              1)
+        << "the failure does not name the file it says keeps its old contents";
+
+    EXPECT_EQ(ReadFile("share/uo.cfg"), "old\n");
+    EXPECT_EQ(test::CopysOwnFiles("share"), std::vector<std::string>());
 }
 
 // Root's folder holding a file that the player may write but not read (mode 0602): a rename
