@@ -151,22 +151,42 @@ bool ReservingUnsupported(int error) {
     return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
+// Gives back the blocks that a failed reservation took past the end of `file`, which held
+// `before` as it was: ext4 keeps what fallocate took before it met the full disk. Cutting the
+// file to the length it has frees what lies past its end on every file system and leaves its
+// bytes as they are; it is done only where blocks were taken and the length is still the old one.
+void GiveBackReservation(int file, const struct stat& before) {
+    struct stat now {};
+    if (::fstat(file, &now) == 0 && now.st_blocks > before.st_blocks &&
+        now.st_size == before.st_size)
+        ::ftruncate(file, before.st_size);
+}
+
 // Takes the space that new contents of `size` bytes need in `file` before a byte of it is
 // overwritten, so that a full disk refuses first: reserved where the reservation holds, else
-// found free. A file system that tells no size at all (some FUSE ones) is written as it is.
+// found free. A file system that tells no size at all (some FUSE ones) is written as it is. A
+// reservation refused leaves the disk's free space as it was: one that cannot fit into the free
+// space beside the blocks the file holds is not tried, as a reservation that fails may keep some
+// blocks of its own (an extent block on ext4) even once it is given back.
 void TakeSpace(int file, off_t size) {
     struct statfs disk {};
-    if (::fstatfs(file, &disk) != 0)
+    struct stat before {};
+    if (::fstatfs(file, &disk) != 0 || ::fstat(file, &before) != 0)
         RaiseError(errno);
     const auto block =
         static_cast<unsigned long long>(disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize);
     const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * block;
-    if (!OverwritesInPlace(disk) && disk.f_blocks > 0 &&
-        free < static_cast<unsigned long long>(size))
+    // Blocks of 512 bytes; only a file system that overwrites where they stand writes them again.
+    const unsigned long long held =
+        OverwritesInPlace(disk) ? static_cast<unsigned long long>(before.st_blocks) * 512 : 0;
+    if (disk.f_blocks > 0 && free + held < static_cast<unsigned long long>(size))
         Raise(kDiskFull, ENOSPC);
     if (size > 0 && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        !ReservingUnsupported(errno))
-        RaiseError(errno);
+        !ReservingUnsupported(errno)) {
+        const int error = errno;
+        GiveBackReservation(file, before);
+        RaiseError(error);
+    }
 }
 
 } // namespace
