@@ -205,8 +205,11 @@ void WriteInPlace(int contents, const Destination& target, int folder,
     try {
         Overwrite(contents, file);
     } catch (Failure& failure) {
+        // What became of the file is told of the file written, which in a Save is not the game
+        // file that the report names where a failure names none.
         failure.addOutcome(kept.writeBack(file) ? OldContentsBack()
                                                 : OldContentsKeptIn(kept.path().string()));
+        failure.setFile(destination.string());
         throw;
     }
 }
