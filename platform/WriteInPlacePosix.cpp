@@ -34,11 +34,14 @@ fs::path StateFolder() {
     return {};
 }
 
+// The folder of the user's own, as the player knows it, where neither variable names one.
+constexpr char kStateFolderByDefault[] = "~/.local/state/quorvale";
+
 // Opens the folder `folder`, made where it is missing, with the folders above it, for this user
 // alone (mode 0700), so that what it keeps of another user's file is read by nobody else.
 int OpenOwnFolder(const fs::path& folder) {
     if (folder.empty())
-        Raise(kPathFileAccessError, ENOENT);
+        throw Failure(kPathFileAccessError, "neither XDG_STATE_HOME nor HOME names a folder");
     int error = 0;
     fs::path made;
     for (const fs::path& part : folder) {
@@ -91,6 +94,10 @@ public:
     const fs::path& path() const { return path_; }
 
 private:
+    // Gives the copy, made in the folder `where`, the old contents of `old`, flushed, and its
+    // name, `prefix` and six letters, which outlasts a crash.
+    void fill(int old, const fs::path& where, const std::string& prefix);
+
     std::optional<FileDescriptor> ownFolder_;
     std::optional<TemporaryFile> copy_;
     int folder_ = -1;
@@ -107,22 +114,31 @@ KeptCopy::KeptCopy(int file, int folder, const fs::path& besideIt, const std::st
     if (!old.isOpen())
         RaiseError(errno);
     constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
-    fs::path where = besideIt;
-    std::string prefix = ".quorvale.";
     if (folder >= 0)
         copy_.emplace(folder, kOwnerOnly);
     if (copy_ && !copy_->made() && !FolderTakesNoNewFile(errno))
         RaiseError(errno);
     if (copy_ && copy_->made()) {
         folder_ = folder;
-    } else {
-        where = StateFolder();
+        fill(old.get(), besideIt, ".quorvale.");
+        return;
+    }
+    // What fails in the user's own folder is named by that folder: its disk may be full, say,
+    // where the file's own has room.
+    const fs::path where = StateFolder();
+    try {
         folder_ = ownFolder_.emplace(OpenOwnFolder(where)).get();
-        prefix = fileName + ".";
         if (!copy_.emplace(folder_, kOwnerOnly).made())
             RaiseError(errno);
+        fill(old.get(), where, fileName + ".");
+    } catch (Failure& failure) {
+        failure.setFile(where.empty() ? kStateFolderByDefault : where.string());
+        throw;
     }
-    CopyContents(old.get(), copy_->get());
+}
+
+void KeptCopy::fill(int old, const fs::path& where, const std::string& prefix) {
+    CopyContents(old, copy_->get());
     if (::fsync(copy_->get()) != 0)
         RaiseError(errno);
     name_ = copy_->keep(prefix);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <sys/mount.h>
@@ -240,6 +241,56 @@ TEST_F(WriteInPlacePosixTest, aFullDiskUnderThePlayersOwnFolderIsNamedAsTheFileA
         << "the full disk is not named where it is";
 
     EXPECT_TRUE(ReadFile("roots/uo.cfg") == old) << "the file lost its old contents";
+}
+
+// The same Restore, where the player's own folder cannot take the kept copy at all: neither
+// variable names it (a relative HOME names nothing), a file stands where it would be made, or it
+// is root's, where the player may make no file. The Restore is refused before a byte is
+// overwritten, and the failure names that folder, where the player can mend what is wrong.
+TEST_F(WriteInPlacePosixTest, aPlayersOwnFolderThatCannotKeepTheOldContentsIsNamedAsAtFault) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    WriteFile("backup", "new");
+    fs::create_directory("roots");
+    ASSERT_EQ(::chmod("roots", 0755), 0);
+    WriteFile("roots/uo.cfg", "old");
+    ASSERT_EQ(::chmod("roots/uo.cfg", 0666), 0);
+    const fs::path inTheWay = state.path() / "a-file";
+    WriteFile(inTheWay, "");
+    const fs::path roots = state.path() / "roots";
+    fs::create_directories(roots / "quorvale");
+    struct Case {
+        std::optional<std::string> stateHome;
+        std::optional<std::string> home;
+        std::string named;
+        std::string description;
+    };
+    const Case cases[] = {
+        {std::nullopt, "home", "~/.local/state/quorvale",
+         "Path/File access error (neither XDG_STATE_HOME nor HOME names a folder)"},
+        {inTheWay.string(), std::nullopt, (inTheWay / "quorvale").string(),
+         "Path/File access error (Not a directory)"},
+        {roots.string(), std::nullopt, (roots / "quorvale").string(), "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        EXPECT_EQ(test::AsPlayer([&] {
+                      test::WriteVariable("XDG_STATE_HOME", c.stateHome);
+                      test::WriteVariable("HOME", c.home);
+                      try {
+                          CopyFile("backup", "roots/uo.cfg");
+                      } catch (const Failure& failure) {
+                          std::cerr << "the failure names \"" << failure.file()
+                                    << "\": " << failure.description() << '\n';
+                          return failure.file() == c.named && failure.description() == c.description
+                                     ? 1
+                                     : 0;
+                      }
+                      return 2;
+                  }),
+                  1);
+        EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", "old"}}));
+    }
 }
 
 // A failed write in place says what became of the file it wrote: that it keeps its old contents,
