@@ -9,10 +9,11 @@
 namespace quorvale {
 
 // Gives the file `file` the replaced file's owner and group. False when this user may not give
-// them (another user's file, a group this user is not in, an owner that a user namespace does not
-// map): a rename would then take the file from its owner, which a plain overwrite never does. A
-// file system that keeps no owners (FAT) gives every file the same, so there is nothing to give.
-// The owner comes before the permission bits, since changing it clears set-id bits.
+// them (another user's file, a group this user is not in, an owner or group that a user namespace
+// does not map, which it shows as the overflow id): a rename would then take the file from its
+// owner, which a plain overwrite never does. A file system that keeps no owners (FAT) gives every
+// file the same, so there is nothing to give. The owner comes before the permission bits, since
+// changing it clears set-id bits.
 bool KeepOwner(int file, const struct stat& replaced);
 
 // Gives `file` the extended attributes of the open file `replaced`, its access ACL
