@@ -2,10 +2,13 @@
 
 #include "platform/FailurePosix.h"
 
+#include <array>
 #include <cerrno>
 #include <fstream>
+#include <linux/fs.h>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -59,6 +62,14 @@ std::optional<std::string> Filled(Fill fill) {
         return std::nullopt;
     }
 }
+
+// The inode flags (chattr) that a file's owner may set, which a plain overwrite keeps, as it
+// writes the same file: no dump, no access times, synchronous writes, compression or none, no
+// copy on write, secure deletion, undeletion, no tail merging. Immutable and append-only are not
+// among them: a file that has them refuses the copy.
+constexpr std::array kOwnersInodeFlags = {FS_NODUMP_FL, FS_NOATIME_FL, FS_SYNC_FL,
+                                          FS_COMPR_FL,  FS_NOCOMP_FL,  FS_NOCOW_FL,
+                                          FS_SECRM_FL,  FS_UNRM_FL,    FS_NOTAIL_FL};
 
 // The ids that the system shows for an owner and a group that a user namespace does not map: a
 // setting of the whole system, the same in every namespace.
@@ -131,6 +142,23 @@ void KeepAttributes(int file, int replaced) {
     static constexpr char kAccessAcl[] = "system.posix_acl_access";
     if (::fgetxattr(replaced, kAccessAcl, nullptr, 0) < 0 && errno == ENODATA)
         Tolerate(::fremovexattr(file, kAccessAcl));
+}
+
+void KeepInodeFlags(int file, int replaced) {
+    // The requests are declared with a long, though the kernel reads and writes an int.
+    int old = 0;
+    if (::ioctl(replaced, FS_IOC_GETFLAGS, &old) != 0)
+        return;
+    int kept = 0;
+    for (const int flag : kOwnersInodeFlags)
+        kept |= old & flag;
+    int flags = 0;
+    if (kept == 0 || ::ioctl(file, FS_IOC_GETFLAGS, &flags) != 0)
+        return;
+    // The new file is on the file system of the replaced one, which kept these flags; should it
+    // refuse them all the same, the file is copied without them, as they change no byte of it.
+    flags |= kept;
+    ::ioctl(file, FS_IOC_SETFLAGS, &flags);
 }
 
 void KeepPermissionBits(int file, const struct stat& replaced) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a replaced file keeps, as a plain overwrite keeps it, and what a new file is given: owner
-// and group, permission bits, extended attributes and the access ACL among them. What this user
-// may not give or the file system cannot keep is left out.
+// and group, permission bits, extended attributes and the access ACL among them, inode flags. What
+// this user may not give or the file system cannot keep is left out.
 
 #include <sys/stat.h>
 
@@ -21,6 +21,11 @@ bool KeepOwner(int file, const struct stat& replaced);
 // keeps them. An access ACL that the folder's default ACL gave the new file goes again when the
 // replaced file had none.
 void KeepAttributes(int file, int replaced);
+
+// Gives `file`, before its bytes are written (copy on write can be changed only on an empty file),
+// the inode flags of the open file `replaced` that its owner may set (chattr +d +A, on btrfs +C
+// +c and the like), as far as the file system keeps them; what it refuses is left out.
+void KeepInodeFlags(int file, int replaced);
 
 // Gives `file` the permission bits of the replaced file.
 void KeepPermissionBits(int file, const struct stat& replaced);

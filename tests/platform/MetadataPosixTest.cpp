@@ -144,6 +144,13 @@ TEST_F(MetadataPosixTest, aRestoreInANamespaceThatMapsTheOverflowIdLeavesAnother
     EXPECT_EQ(test::OwnershipOf("uo.cfg"), hers) << "her file was given to another user";
 }
 
+// The inode flags (chattr) of the file `path`, or -1.
+int InodeFlagsOf(const std::string& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    int flags = 0; // the request is declared with a long, though the kernel writes an int
+    return file.isOpen() && ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
+}
+
 // A settings file that its owner marked as not to be dumped and not to have its access times
 // written (chattr +d +A): a plain overwrite writes the same file, which keeps its flags; a Restore
 // must keep them too.
@@ -152,17 +159,34 @@ TEST_F(MetadataPosixTest, aReplacedFileKeepsItsInodeFlagsAsAPlainOverwriteDoes) 
     WriteFile("uo.cfg", "old");
     if (!test::AddFlag("uo.cfg", FS_NODUMP_FL | FS_NOATIME_FL))
         GTEST_SKIP() << "this file system keeps no inode flags, or they need root";
-    const auto flagsOf = [](const char* path) {
-        const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-        int flags = 0; // the request is declared with a long, though the kernel writes an int
-        return file.isOpen() && ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
-    };
-    const int before = flagsOf("uo.cfg");
+    const int before = InodeFlagsOf("uo.cfg");
 
     CopyFile("backup", "uo.cfg");
 
     EXPECT_EQ(ReadFile("uo.cfg"), "new");
-    EXPECT_EQ(flagsOf("uo.cfg"), before) << "the file lost its flags";
+    EXPECT_EQ(InodeFlagsOf("uo.cfg"), before) << "the file lost its flags";
+}
+
+// On btrfs the owner may also turn off copy on write (chattr +C, which takes only on an empty
+// file) or turn on compression (+c) for a file: a Restore keeps each, as a plain overwrite does.
+TEST_F(MetadataPosixTest, aReplacedFileOnBtrfsKeepsItsCopyOnWriteAndCompressionFlags) {
+    test::LoopDisk btrfs("btrfs", std::size_t{160} << 20, {"mkfs.btrfs", "-q", "-f"});
+    if (!btrfs.mounted())
+        GTEST_SKIP() << btrfs.whyNot();
+    WriteFile("backup", "new");
+    for (const int flag : {FS_NOCOW_FL, FS_COMPR_FL}) {
+        SCOPED_TRACE(flag);
+        const std::string file = "btrfs/uo.cfg." + std::to_string(flag);
+        WriteFile(file, "");
+        ASSERT_TRUE(test::AddFlag(file, flag));
+        WriteFile(file, "old");
+        const int before = InodeFlagsOf(file);
+
+        CopyFile("backup", file);
+
+        EXPECT_EQ(ReadFile(file), "new");
+        EXPECT_EQ(InodeFlagsOf(file), before) << "the file lost its flags";
+    }
 }
 
 TEST_F(MetadataPosixTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask) {
