@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
@@ -28,6 +29,21 @@ using test::ReadFile;
 using test::RunProgram;
 using test::Snapshot;
 using test::WriteFile;
+
+// Copies `source` to `destination` and gives 1 when it fails as `expected` takes it, 0 when it
+// fails otherwise, 2 when it does not fail, saying what the failure names: for a copy run as
+// another user, whose outcome comes back as an exit status alone.
+int CopyFailsAs(const std::string& source, const std::string& destination,
+                const std::function<bool(const Failure&)>& expected) {
+    try {
+        CopyFile(source, destination);
+    } catch (const Failure& failure) {
+        std::cerr << "the failure names \"" << failure.file() << "\": " << failure.description()
+                  << '\n';
+        return expected(failure) ? 1 : 0;
+    }
+    return 2;
+}
 
 class WriteInPlacePosixTest : public testing::Test {
 protected:
@@ -225,17 +241,10 @@ TEST_F(WriteInPlacePosixTest, aFullDiskUnderThePlayersOwnFolderIsNamedAsTheFileA
     const std::string stateFolder = (state.path() / "quorvale").string();
 
     EXPECT_EQ(test::AsPlayer([&] {
-                  try {
-                      CopyFile("backup", "roots/uo.cfg");
-                  } catch (const Failure& failure) {
-                      std::cerr << "the failure names \"" << failure.file()
-                                << "\": " << failure.description() << '\n';
+                  return CopyFailsAs("backup", "roots/uo.cfg", [&](const Failure& failure) {
                       return failure.number() == kDiskFull &&
-                                     failure.file().starts_with(stateFolder)
-                                 ? 1
-                                 : 0;
-                  }
-                  return 2;
+                             failure.file().starts_with(stateFolder);
+                  });
               }),
               1)
         << "the full disk is not named where it is";
@@ -277,16 +286,10 @@ TEST_F(WriteInPlacePosixTest, aPlayersOwnFolderThatCannotKeepTheOldContentsIsNam
         EXPECT_EQ(test::AsPlayer([&] {
                       test::WriteVariable("XDG_STATE_HOME", c.stateHome);
                       test::WriteVariable("HOME", c.home);
-                      try {
-                          CopyFile("backup", "roots/uo.cfg");
-                      } catch (const Failure& failure) {
-                          std::cerr << "the failure names \"" << failure.file()
-                                    << "\": " << failure.description() << '\n';
-                          return failure.file() == c.named && failure.description() == c.description
-                                     ? 1
-                                     : 0;
-                      }
-                      return 2;
+                      return CopyFailsAs("backup", "roots/uo.cfg", [&](const Failure& failure) {
+                          return failure.file() == c.named &&
+                                 failure.description() == c.description;
+                      });
                   }),
                   1);
         EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", "old"}}));
@@ -309,15 +312,10 @@ TEST_F(WriteInPlacePosixTest, aFailedWriteInPlaceNamesTheFileWhoseContentsItTell
     EXPECT_EQ(test::AsPlayer([] {
                   const rlimit limit{100 * test::kKiB, 100 * test::kKiB};
                   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                      return 2;
-                  try {
-                      CopyFile("backup", "share/uo.cfg");
-                  } catch (const Failure& failure) {
-                      std::cerr << "the failure names \"" << failure.file()
-                                << "\": " << failure.description() << '\n';
-                      return failure.file() == "share/uo.cfg" ? 1 : 0;
-                  }
-                  return 3;
+                      return 3;
+                  return CopyFailsAs("backup", "share/uo.cfg", [](const Failure& failure) {
+                      return failure.file() == "share/uo.cfg";
+                  });
               }),
               1)
         << "the failure does not name the file it says keeps its old contents";
