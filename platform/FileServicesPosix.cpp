@@ -80,10 +80,10 @@ void CopyFile(const std::string& source, const std::string& destination) {
         return;
     }
     const int output = temporary.get();
-    // A replaced file keeps what a plain overwrite keeps: its owner and group, extended attributes
-    // and permission bits. Where this user cannot give it its owner, a rename would take the file
-    // from its owner: it is written in place, from the source, and the temporary file goes first,
-    // so that it takes no room.
+    // A replaced file keeps what a plain overwrite keeps: its owner and group, extended attributes,
+    // inode flags and permission bits. Where this user cannot give it its owner, a rename would
+    // take the file from its owner: it is written in place, from the source, and the temporary file
+    // goes first, so that it takes no room.
     if (replacing && !KeepOwner(output, target.info)) {
         temporary.remove();
         WriteInPlace(input.get(), target, folder.get(), destinationPath);
@@ -91,6 +91,7 @@ void CopyFile(const std::string& source, const std::string& destination) {
     }
     if (replacing) {
         KeepAttributes(output, target.file.get());
+        KeepInodeFlags(output, target.file.get());
         KeepPermissionBits(output, target.info);
     } else {
         KeepWritableByOwner(output);

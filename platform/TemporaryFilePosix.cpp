@@ -262,7 +262,8 @@ EndingSignalsHeld::~EndingSignalsHeld() {
 }
 
 bool FolderTakesNoNewFile(int error) {
-    return error == EACCES || error == EPERM;
+    // EROFS: a folder mounted read-only, over which a writable file may be bound.
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 TemporaryFile::TemporaryFile(int folder, mode_t mode)

@@ -90,8 +90,8 @@ private:
 };
 
 // Whether a failure to make a file in a folder says that this user may make none there (a folder
-// that is not the player's to write, a file system that refuses it), rather than that the system
-// has no more room, descriptors or memory for one.
+// that is not the player's to write, a file system that refuses it, a folder mounted read-only),
+// rather than that the system has no more room, descriptors or memory for one.
 bool FolderTakesNoNewFile(int error);
 
 } // namespace quorvale

@@ -34,11 +34,14 @@ fs::path StateFolder() {
     return {};
 }
 
+// The folder of the user's own, as the player knows it, where neither variable names one.
+constexpr char kStateFolderByDefault[] = "~/.local/state/quorvale";
+
 // Opens the folder `folder`, made where it is missing, with the folders above it, for this user
 // alone (mode 0700), so that what it keeps of another user's file is read by nobody else.
 int OpenOwnFolder(const fs::path& folder) {
     if (folder.empty())
-        Raise(kPathFileAccessError, ENOENT);
+        throw Failure(kPathFileAccessError, "neither XDG_STATE_HOME nor HOME names a folder");
     int error = 0;
     fs::path made;
     for (const fs::path& part : folder) {
@@ -91,6 +94,10 @@ public:
     const fs::path& path() const { return path_; }
 
 private:
+    // Gives the copy, made in the folder `where`, the old contents of `old`, flushed, and its
+    // name, `prefix` and six letters, which outlasts a crash.
+    void fill(int old, const fs::path& where, const std::string& prefix);
+
     std::optional<FileDescriptor> ownFolder_;
     std::optional<TemporaryFile> copy_;
     int folder_ = -1;
@@ -107,22 +114,31 @@ KeptCopy::KeptCopy(int file, int folder, const fs::path& besideIt, const std::st
     if (!old.isOpen())
         RaiseError(errno);
     constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
-    fs::path where = besideIt;
-    std::string prefix = ".quorvale.";
     if (folder >= 0)
         copy_.emplace(folder, kOwnerOnly);
     if (copy_ && !copy_->made() && !FolderTakesNoNewFile(errno))
         RaiseError(errno);
     if (copy_ && copy_->made()) {
         folder_ = folder;
-    } else {
-        where = StateFolder();
+        fill(old.get(), besideIt, ".quorvale.");
+        return;
+    }
+    // What fails in the user's own folder is named by that folder: its disk may be full, say,
+    // where the file's own has room.
+    const fs::path where = StateFolder();
+    try {
         folder_ = ownFolder_.emplace(OpenOwnFolder(where)).get();
-        prefix = fileName + ".";
         if (!copy_.emplace(folder_, kOwnerOnly).made())
             RaiseError(errno);
+        fill(old.get(), where, fileName + ".");
+    } catch (Failure& failure) {
+        failure.setFile(where.empty() ? kStateFolderByDefault : where.string());
+        throw;
     }
-    CopyContents(old.get(), copy_->get());
+}
+
+void KeptCopy::fill(int old, const fs::path& where, const std::string& prefix) {
+    CopyContents(old, copy_->get());
     if (::fsync(copy_->get()) != 0)
         RaiseError(errno);
     name_ = copy_->keep(prefix);
@@ -151,22 +167,42 @@ bool ReservingUnsupported(int error) {
     return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
+// Gives back the blocks that a failed reservation took past the end of `file`, which held
+// `before` as it was: ext4 keeps what fallocate took before it met the full disk. Cutting the
+// file to the length it has frees what lies past its end on every file system and leaves its
+// bytes as they are; it is done only where blocks were taken and the length is still the old one.
+void GiveBackReservation(int file, const struct stat& before) {
+    struct stat now {};
+    if (::fstat(file, &now) == 0 && now.st_blocks > before.st_blocks &&
+        now.st_size == before.st_size)
+        ::ftruncate(file, before.st_size);
+}
+
 // Takes the space that new contents of `size` bytes need in `file` before a byte of it is
 // overwritten, so that a full disk refuses first: reserved where the reservation holds, else
-// found free. A file system that tells no size at all (some FUSE ones) is written as it is.
+// found free. A file system that tells no size at all (some FUSE ones) is written as it is. A
+// reservation refused leaves the disk's free space as it was: one that cannot fit into the free
+// space beside the blocks the file holds is not tried, as a reservation that fails may keep some
+// blocks of its own (an extent block on ext4) even once it is given back.
 void TakeSpace(int file, off_t size) {
     struct statfs disk {};
-    if (::fstatfs(file, &disk) != 0)
+    struct stat before {};
+    if (::fstatfs(file, &disk) != 0 || ::fstat(file, &before) != 0)
         RaiseError(errno);
     const auto block =
         static_cast<unsigned long long>(disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize);
     const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * block;
-    if (!OverwritesInPlace(disk) && disk.f_blocks > 0 &&
-        free < static_cast<unsigned long long>(size))
+    // Blocks of 512 bytes; only a file system that overwrites where they stand writes them again.
+    const unsigned long long held =
+        OverwritesInPlace(disk) ? static_cast<unsigned long long>(before.st_blocks) * 512 : 0;
+    if (disk.f_blocks > 0 && free + held < static_cast<unsigned long long>(size))
         Raise(kDiskFull, ENOSPC);
     if (size > 0 && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        !ReservingUnsupported(errno))
-        RaiseError(errno);
+        !ReservingUnsupported(errno)) {
+        const int error = errno;
+        GiveBackReservation(file, before);
+        RaiseError(error);
+    }
 }
 
 } // namespace
@@ -185,8 +221,11 @@ void WriteInPlace(int contents, const Destination& target, int folder,
     try {
         Overwrite(contents, file);
     } catch (Failure& failure) {
+        // What became of the file is told of the file written, which in a Save is not the game
+        // file that the report names where a failure names none.
         failure.addOutcome(kept.writeBack(file) ? OldContentsBack()
                                                 : OldContentsKeptIn(kept.path().string()));
+        failure.setFile(destination.string());
         throw;
     }
 }

@@ -2,14 +2,20 @@
 // permission bits, ACLs and extended attributes, as far as the user may give them.
 #include "platform/Failure.h"
 #include "platform/FileServices.h"
+#include "platform/HandlePosix.h"
 #include "tests/support/FileServicesFixturesPosix.h"
 #include "tests/support/SystemCallFaults.h"
 #include "tests/support/TestFolder.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -86,6 +92,101 @@ TEST_F(MetadataPosixTest, aRestoreInsideAUserNamespaceLeavesAnotherUsersFileHers
     EXPECT_EQ(test::AsUser(her.uid(), her.gid(), {},
                            [] { return ::access("uo.cfg", R_OK | W_OK) == 0 ? 0 : 1; }),
               0);
+}
+
+// A user namespace that maps its root to this user and a range of subordinate ids after it
+// (0 0 1, 1 100000 65535), as rootless containers and toolbox-style sandboxes map theirs: another
+// user's file there belongs to an owner the namespace does not map, which the system shows as the
+// overflow id 65534, and which the namespace does map, to another user of the system. A Restore
+// run as the namespace's root must leave her file hers, as a plain overwrite does, rather than
+// give it to whoever 65534 stands for there.
+TEST_F(MetadataPosixTest, aRestoreInANamespaceThatMapsTheOverflowIdLeavesAnotherUsersFileHers) {
+    test::SystemUser her;
+    if (!her.made())
+        GTEST_SKIP() << her.whyNot();
+    WriteFile("backup", "new");
+    WriteFile("uo.cfg", "old");
+    ASSERT_EQ(::chown("uo.cfg", her.uid(), her.gid()), 0);
+    ASSERT_EQ(::chmod("uo.cfg", 0666), 0);
+    const test::Ownership hers = test::OwnershipOf("uo.cfg");
+    int ready[2];
+    int mapped[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(mapped), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go = 0;
+        const bool entered = ::unshare(CLONE_NEWUSER) == 0;
+        if (::write(ready[1], &go, 1) != 1 || !entered || ::read(mapped[0], &go, 1) != 1)
+            ::_exit(100);
+        ::_exit(test::CopyFailure("backup", "uo.cfg"));
+    }
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    const std::string map = "0 0 1\n1 100000 65535\n";
+    const std::string proc = "/proc/" + std::to_string(child);
+    // Each map is written whole in one call, as the kernel takes it.
+    const auto writeMap = [&](const std::string& path) {
+        const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        return file.isOpen() &&
+               ::write(file.get(), map.data(), map.size()) == static_cast<ssize_t>(map.size());
+    };
+    const bool made = writeMap(proc + "/uid_map") && writeMap(proc + "/gid_map");
+    ASSERT_EQ(::write(mapped[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (!made || WEXITSTATUS(status) == 100)
+        GTEST_SKIP() << "this system makes no user namespace with subordinate ids";
+
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Snapshot(), (test::Files{{"backup", "new"}, {"uo.cfg", "new"}}));
+    EXPECT_EQ(test::OwnershipOf("uo.cfg"), hers) << "her file was given to another user";
+}
+
+// The inode flags (chattr) of the file `path`, or -1.
+int InodeFlagsOf(const std::string& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    int flags = 0; // the request is declared with a long, though the kernel writes an int
+    return file.isOpen() && ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
+}
+
+// A settings file that its owner marked as not to be dumped and not to have its access times
+// written (chattr +d +A): a plain overwrite writes the same file, which keeps its flags; a Restore
+// must keep them too.
+TEST_F(MetadataPosixTest, aReplacedFileKeepsItsInodeFlagsAsAPlainOverwriteDoes) {
+    WriteFile("backup", "new");
+    WriteFile("uo.cfg", "old");
+    if (!test::AddFlag("uo.cfg", FS_NODUMP_FL | FS_NOATIME_FL))
+        GTEST_SKIP() << "this file system keeps no inode flags, or they need root";
+    const int before = InodeFlagsOf("uo.cfg");
+
+    CopyFile("backup", "uo.cfg");
+
+    EXPECT_EQ(ReadFile("uo.cfg"), "new");
+    EXPECT_EQ(InodeFlagsOf("uo.cfg"), before) << "the file lost its flags";
+}
+
+// On btrfs the owner may also turn off copy on write (chattr +C, which takes only on an empty
+// file) or turn on compression (+c) for a file: a Restore keeps each, as a plain overwrite does.
+TEST_F(MetadataPosixTest, aReplacedFileOnBtrfsKeepsItsCopyOnWriteAndCompressionFlags) {
+    test::LoopDisk btrfs("btrfs", std::size_t{160} << 20, {"mkfs.btrfs", "-q", "-f"});
+    if (!btrfs.mounted())
+        GTEST_SKIP() << btrfs.whyNot();
+    WriteFile("backup", "new");
+    for (const int flag : {FS_NOCOW_FL, FS_COMPR_FL}) {
+        SCOPED_TRACE(flag);
+        const std::string file = "btrfs/uo.cfg." + std::to_string(flag);
+        WriteFile(file, "");
+        ASSERT_TRUE(test::AddFlag(file, flag));
+        WriteFile(file, "old");
+        const int before = InodeFlagsOf(file);
+
+        CopyFile("backup", file);
+
+        EXPECT_EQ(ReadFile(file), "new");
+        EXPECT_EQ(InodeFlagsOf(file), before) << "the file lost its flags";
+    }
 }
 
 TEST_F(MetadataPosixTest, newFileTakesTheSourcesPermissionBitsLessTheCreationMask) {

@@ -8,10 +8,14 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -25,6 +29,21 @@ using test::ReadFile;
 using test::RunProgram;
 using test::Snapshot;
 using test::WriteFile;
+
+// Copies `source` to `destination` and gives 1 when it fails as `expected` takes it, 0 when it
+// fails otherwise, 2 when it does not fail, saying what the failure names: for a copy run as
+// another user, whose outcome comes back as an exit status alone.
+int CopyFailsAs(const std::string& source, const std::string& destination,
+                const std::function<bool(const Failure&)>& expected) {
+    try {
+        CopyFile(source, destination);
+    } catch (const Failure& failure) {
+        std::cerr << "the failure names \"" << failure.file() << "\": " << failure.description()
+                  << '\n';
+        return expected(failure) ? 1 : 0;
+    }
+    return 2;
+}
 
 class WriteInPlacePosixTest : public testing::Test {
 protected:
@@ -101,6 +120,33 @@ TEST_F(WriteInPlacePosixTest, aFileThatARenameIsRefusedForIsWrittenInPlace) {
     EXPECT_EQ(Snapshot(), (test::Files{{"elsewhere", "new"}, {"source", "new"}, {"uo.cfg", ""}}));
 }
 
+// A game folder that is mounted read-only, with a settings file bound over it writable (a
+// single file given writable to a container, say): no file can be made in the folder, but the
+// file may be written, and cp writes it. The Restore writes it in place, keeping its old contents
+// in the player's own folder meanwhile, and leaves nothing there.
+TEST_F(WriteInPlacePosixTest, aWritableFileInAReadOnlyFolderIsWrittenInPlaceAsCpWritesIt) {
+    if (const std::string why = test::EnterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    WriteFile("source", "new");
+    WriteFile("elsewhere", "old");
+    fs::create_directory("game");
+    WriteFile("game/uo.cfg", "");
+    ASSERT_EQ(::mount("game", "game", "none", MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount("elsewhere", "game/uo.cfg", "none", MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount("none", "game", "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+
+    const std::string report =
+        test::FailureDescriptionOf([] { CopyFile("source", "game/uo.cfg"); });
+    const std::string boundContents = ReadFile("game/uo.cfg");
+    ::umount2("game/uo.cfg", MNT_DETACH);
+    ::umount2("game", MNT_DETACH);
+
+    EXPECT_EQ(report, "") << "refused where cp writes the file";
+    EXPECT_EQ(boundContents, "new");
+    EXPECT_EQ(Snapshot("game"), (test::Files{{"uo.cfg", ""}}));
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
 TEST_F(WriteInPlacePosixTest, aWriteInPlaceReservesItsSpaceFirstButDoesNotNeedToReserve) {
     if (!test::IsRoot())
         GTEST_SKIP() << "a file written in place is another user's, which needs root";
@@ -131,6 +177,151 @@ TEST_F(WriteInPlacePosixTest, aWriteInPlaceReservesItsSpaceFirstButDoesNotNeedTo
 
     EXPECT_EQ(test::RunFileServices(asPlayer, {"copy", "big", "roots/uo.cfg"}).status, 0);
     EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", big}}));
+}
+
+// Root's game folder (0755) of settings files that anyone may write, on an ext4 disk with 3 MiB
+// free, and a player's Restore of an 8 MiB backup over a 1 MiB file: the reservation for the new
+// contents meets the full disk and the Restore is refused before a byte is overwritten. The file
+// keeps its old contents, and the disk must keep its free space: what the refused reservation took
+// past the file's end is not the file's, and would leave the game nothing to write its own files
+// with.
+TEST_F(WriteInPlacePosixTest, aReservationThatMeetsAFullDiskGivesBackWhatItTook) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    test::LoopDisk ext4("ext4", std::size_t{32} << 20, {"mkfs.ext4", "-q", "-F"});
+    if (!ext4.mounted())
+        GTEST_SKIP() << ext4.whyNot();
+    const std::string old = test::Bytes(std::size_t{1} << 20, 2);
+    WriteFile("backup", test::Bytes(std::size_t{8} << 20, 1));
+    fs::create_directory("ext4/game");
+    ASSERT_EQ(::chmod("ext4/game", 0755), 0);
+    WriteFile("ext4/game/uo.cfg", old);
+    ASSERT_EQ(::chmod("ext4/game/uo.cfg", 0666), 0);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    const std::size_t room = std::size_t{3} << 20;
+    ASSERT_GT(disk.f_bavail * disk.f_frsize, room);
+    WriteFile("ext4/filler", std::string(disk.f_bavail * disk.f_frsize - room, 'f'));
+    ::sync();
+    struct stat before {};
+    ASSERT_EQ(::stat("ext4/game/uo.cfg", &before), 0);
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    const auto freeBefore = disk.f_bavail;
+
+    EXPECT_EQ(test::AsPlayer([] { return test::CopyFailure("backup", "ext4/game/uo.cfg"); }),
+              kDiskFull);
+
+    EXPECT_TRUE(ReadFile("ext4/game/uo.cfg") == old) << "the file lost its old contents";
+    struct stat after {};
+    ASSERT_EQ(::stat("ext4/game/uo.cfg", &after), 0);
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "the file holds blocks past its end";
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    EXPECT_EQ(disk.f_bavail, freeBefore) << "the refused Restore took the disk's free space";
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
+// Root's game folder (0755) of settings files that anyone may write, with room enough, and a
+// player's Restore, which keeps the old contents in the player's own folder while it writes in
+// place; that folder's disk is full. The Restore is refused before a byte is overwritten, but the
+// failure must name the file at fault: the player's folder whose disk is full, not the game file,
+// whose disk has room, where the player would look for the full disk in vain.
+TEST_F(WriteInPlacePosixTest, aFullDiskUnderThePlayersOwnFolderIsNamedAsTheFileAtFault) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    test::SmallDisk stateDisk(state.path(), 64 * test::kKiB);
+    if (!stateDisk.mounted())
+        GTEST_SKIP() << stateDisk.whyNot();
+    WriteFile(state.path() / "filler", test::Bytes(60 * test::kKiB, 3));
+    WriteFile("backup", "new");
+    fs::create_directory("roots");
+    ASSERT_EQ(::chmod("roots", 0755), 0);
+    const std::string old = test::Bytes(200 * test::kKiB, 2);
+    WriteFile("roots/uo.cfg", old);
+    ASSERT_EQ(::chmod("roots/uo.cfg", 0666), 0);
+    const std::string stateFolder = (state.path() / "quorvale").string();
+
+    EXPECT_EQ(test::AsPlayer([&] {
+                  return CopyFailsAs("backup", "roots/uo.cfg", [&](const Failure& failure) {
+                      return failure.number() == kDiskFull &&
+                             failure.file().starts_with(stateFolder);
+                  });
+              }),
+              1)
+        << "the full disk is not named where it is";
+
+    EXPECT_TRUE(ReadFile("roots/uo.cfg") == old) << "the file lost its old contents";
+}
+
+// The same Restore, where the player's own folder cannot take the kept copy at all: neither
+// variable names it (a relative HOME names nothing), a file stands where it would be made, or it
+// is root's, where the player may make no file. The Restore is refused before a byte is
+// overwritten, and the failure names that folder, where the player can mend what is wrong.
+TEST_F(WriteInPlacePosixTest, aPlayersOwnFolderThatCannotKeepTheOldContentsIsNamedAsAtFault) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    WriteFile("backup", "new");
+    fs::create_directory("roots");
+    ASSERT_EQ(::chmod("roots", 0755), 0);
+    WriteFile("roots/uo.cfg", "old");
+    ASSERT_EQ(::chmod("roots/uo.cfg", 0666), 0);
+    const fs::path inTheWay = state.path() / "a-file";
+    WriteFile(inTheWay, "");
+    const fs::path roots = state.path() / "roots";
+    fs::create_directories(roots / "quorvale");
+    struct Case {
+        std::optional<std::string> stateHome;
+        std::optional<std::string> home;
+        std::string named;
+        std::string description;
+    };
+    const Case cases[] = {
+        {std::nullopt, "home", "~/.local/state/quorvale",
+         "Path/File access error (neither XDG_STATE_HOME nor HOME names a folder)"},
+        {inTheWay.string(), std::nullopt, (inTheWay / "quorvale").string(),
+         "Path/File access error (Not a directory)"},
+        {roots.string(), std::nullopt, (roots / "quorvale").string(), "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        EXPECT_EQ(test::AsPlayer([&] {
+                      test::WriteVariable("XDG_STATE_HOME", c.stateHome);
+                      test::WriteVariable("HOME", c.home);
+                      return CopyFailsAs("backup", "roots/uo.cfg", [&](const Failure& failure) {
+                          return failure.file() == c.named &&
+                                 failure.description() == c.description;
+                      });
+                  }),
+                  1);
+        EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", "old"}}));
+    }
+}
+
+// A failed write in place says what became of the file it wrote: that it keeps its old contents,
+// or that it is damaged and where its old contents are. The report of a transfer names the file
+// that a failure names, and else the game file, which in a Save is not the file written: the
+// failure must name the file written, or a Save's report tells the player that the game's own
+// file, which nothing touched, is the one damaged, and where to find "its" old contents. Here the
+// player writes a file on a share that gives no file another owner, so it is written in place,
+// and the file-size limit (ulimit -f) stops the writing halfway.
+TEST_F(WriteInPlacePosixTest, aFailedWriteInPlaceNamesTheFileWhoseContentsItTellsOf) {
+    test::FuseDisk share("share", {"--chown", "refused"});
+    if (!share.mounted())
+        GTEST_SKIP() << share.whyNot();
+    WriteFile("backup", test::Bytes(400 * test::kKiB, 1));
+
+    EXPECT_EQ(test::AsPlayer([] {
+                  const rlimit limit{100 * test::kKiB, 100 * test::kKiB};
+                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                      return 3;
+                  return CopyFailsAs("backup", "share/uo.cfg", [](const Failure& failure) {
+                      return failure.file() == "share/uo.cfg";
+                  });
+              }),
+              1)
+        << "the failure does not name the file it says keeps its old contents";
+
+    EXPECT_EQ(ReadFile("share/uo.cfg"), "old\n");
+    EXPECT_EQ(test::CopysOwnFiles("share"), std::vector<std::string>());
 }
 
 // Root's folder holding a file that the player may write but not read (mode 0602): a rename
