@@ -166,6 +166,26 @@ TEST_F(TemporaryFileWindowsTest, whatKilledCopiesLeftIsRemovedByTheNextCopyIntoT
     EXPECT_EQ(ReadFile("uo.cfg"), "new");
 }
 
+// A copy killed between the two steps of its replace (the old file renamed aside, the new one
+// not yet in its place) leaves the destination's old contents only under ".quorvale.XXXXXX~",
+// its new ones under ".quorvale.XXXXXX", and no file under the destination's name. The next copy
+// into that folder, of another file, must not remove the only copy of either.
+TEST_F(TemporaryFileWindowsTest, whatAKillInTheMiddleOfAReplaceLeftIsNotRemovedByTheNextCopy) {
+    WriteFile(L".quorvale.9d8e7f~", "the old uo.cfg");
+    WriteFile(L".quorvale.9d8e7f", "the new uo.cfg");
+    WriteFile("macros.txt", "old macros");
+    WriteFile("source", "new macros");
+
+    CopyFile("source", "macros.txt");
+
+    std::set<std::string> contents;
+    for (const auto& [name, bytes] : Snapshot("."))
+        contents.insert(bytes);
+    EXPECT_TRUE(contents.contains("the old uo.cfg") || contents.contains("the new uo.cfg"))
+        << "uo.cfg is gone: " << testing::PrintToString(test::NamesIn("."));
+    EXPECT_EQ(ReadFile("macros.txt"), "new macros");
+}
+
 TEST_F(TemporaryFileWindowsTest, aKilledRestoreLeavesNoFile) {
     MakeFolder("Quorvale");
     WriteFile("Quorvale\\character1uo.cfg", test::Bytes(std::size_t{256} << 20, 3));
