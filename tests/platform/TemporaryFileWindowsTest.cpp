@@ -186,6 +186,33 @@ TEST_F(TemporaryFileWindowsTest, whatAKillInTheMiddleOfAReplaceLeftIsNotRemovedB
     EXPECT_EQ(ReadFile("macros.txt"), "new macros");
 }
 
+// Two programs copying into one folder at once, as two Quorvale windows saving into one backup
+// folder do: the removal of what killed copies left, with which each copy begins, never takes the
+// other's new file, also in the instant that it is moved into place.
+TEST_F(TemporaryFileWindowsTest, twoProgramsCopyingIntoOneFolderAtOnceLeaveEachOthersFilesAlone) {
+    WriteFile("uo.cfg", "old uo.cfg");
+    WriteFile("macros.txt", "old macros.txt");
+    WriteFile("a", "new uo.cfg");
+    WriteFile("b", "new macros.txt");
+    const std::set<std::wstring> names = test::NamesIn(".");
+    std::wstring first;
+    std::wstring second;
+    for (int copy = 0; copy < 200; ++copy) {
+        first += L" copy a uo.cfg";
+        second += L" copy b macros.txt";
+    }
+
+    test::StartedProgram one("file_services_tool.exe", first);
+    test::StartedProgram other("file_services_tool.exe", second);
+    ASSERT_TRUE(one.started() && other.started());
+
+    EXPECT_EQ(one.exitCode(), 0U);
+    EXPECT_EQ(other.exitCode(), 0U);
+    EXPECT_EQ(ReadFile("uo.cfg"), "new uo.cfg");
+    EXPECT_EQ(ReadFile("macros.txt"), "new macros.txt");
+    EXPECT_EQ(test::NamesIn("."), names);
+}
+
 TEST_F(TemporaryFileWindowsTest, aKilledRestoreLeavesNoFile) {
     MakeFolder("Quorvale");
     WriteFile("Quorvale\\character1uo.cfg", test::Bytes(std::size_t{256} << 20, 3));
