@@ -6,6 +6,7 @@
 #include "tests/support/TestFolder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -99,10 +100,13 @@ TEST_F(TemporaryFileWindowsTest, savesSucceedWhileAScannerHoldsEachNewBackupForA
 // copies' new files, which are then written in place and go as it lets go; sharing all but their
 // removal, it can hold only the restored files, or a new file that it takes unmarked in the
 // instant of its replace (under wine nearly always, since wine's ReplaceFileW lets go of the file
-// between its steps), which the next copy into the folder removes.
+// between its steps), which the next copy into the folder removes. Sharing only reading, or
+// nothing, as a sync client may, it can take a copy's new file only in the instant it is moved
+// into place, where the system's own copy, which makes no new file, would not meet it.
 TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSecondsLeavesNothing) {
     for (const Scanner& scanner :
-         {Scanner{FILE_SHARE_READ | FILE_SHARE_WRITE, 3000, 1}, Scanner{kShareAll, 3000, 1}}) {
+         {Scanner{FILE_SHARE_READ | FILE_SHARE_WRITE, 3000, 1}, Scanner{kShareAll, 3000, 1},
+          Scanner{FILE_SHARE_READ, 3000, 1}, Scanner{0, 3000, 1}}) {
         SCOPED_TRACE(testing::Message() << "sharing " << scanner.sharing);
         const test::TestFolder round;
         MakeFolder("Quorvale");
@@ -122,8 +126,6 @@ TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSeconds
                 "")
                 << file;
         }
-        for (const auto& [file, bytes] : restored)
-            EXPECT_EQ(ReadFile(file), bytes);
         EXPECT_TRUE(test::Eventually([] { return ScannerNoted("held") || ScannerNoted("missed"); }))
             << "the stand-in met no file";
         if ((scanner.sharing & FILE_SHARE_DELETE) == 0) {
@@ -133,6 +135,12 @@ TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSeconds
         }
         EXPECT_TRUE(test::Eventually([&] { return test::NamesIn(".") == names; }))
             << "left once the scanner let go: " << testing::PrintToString(test::NamesIn("."));
+        // Read once the scanner lets go of them: one that shares nothing keeps them from being
+        // read.
+        for (const auto& [file, bytes] : restored) {
+            EXPECT_TRUE(test::Eventually([&] { return std::ifstream(file).is_open(); }));
+            EXPECT_EQ(ReadFile(file), bytes);
+        }
     }
 }
 
