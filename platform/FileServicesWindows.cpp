@@ -39,7 +39,7 @@ void Replace(TemporaryFile& temporary, std::uint64_t size, const std::wstring& t
 
 void CopyFile(const std::string& source, const std::string& destination) {
     const std::wstring from = FullPath(WidePath(source));
-    const std::wstring target = LinkTarget(FullPath(WidePath(destination)));
+    const std::wstring target = LinkTarget(FullPath(WidePath(destination)), destination);
 
     const DWORD sourceAttributes = AttributesOf(from);
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES)
