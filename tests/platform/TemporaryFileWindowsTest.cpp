@@ -144,9 +144,10 @@ TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSeconds
     }
 }
 
-// A copy killed in the instant its new file is moved into place leaves it, or the replaced file,
-// under a hidden name; the next copy into that folder removes them, but nothing that a running
-// copy holds and nothing of any other name.
+// A copy killed in the instant its new file is moved into place leaves it under a hidden name;
+// the next copy into that folder removes it, but nothing that a running copy holds and nothing of
+// any other name. The replaced file that such a copy left under its hidden name stays: its name
+// does not say whether its file is back in its place, and it may hold the only old contents.
 TEST_F(TemporaryFileWindowsTest, whatKilledCopiesLeftIsRemovedByTheNextCopyIntoThatFolder) {
     const std::set<std::wstring> others = {L".quorvale.1a2b3c.txt", L".quorvale.1a2b3",
                                            L".quorvale.1a2b3g",     L".quorvale.1a2b3c~~",
@@ -170,6 +171,7 @@ TEST_F(TemporaryFileWindowsTest, whatKilledCopiesLeftIsRemovedByTheNextCopyIntoT
 
     std::set<std::wstring> expected = others;
     expected.insert(L"source");
+    expected.insert(L".quorvale.9d8e7f~");
     EXPECT_EQ(test::NamesIn("."), expected);
     EXPECT_EQ(ReadFile("uo.cfg"), "new");
 }
