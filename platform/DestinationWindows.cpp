@@ -2,25 +2,75 @@
 
 #include "platform/FailureWindows.h"
 #include "platform/HandleWindows.h"
+#include "platform/PathsWindows.h"
+
+#include <vector>
+#include <winternl.h>
 
 namespace quorvale {
 
-std::wstring LinkTarget(const std::wstring& path) {
+namespace {
+
+// The final path of the open `file` as the object manager names it, for where
+// GetFinalPathNameByHandleW fails with ERROR_MORE_DATA whatever its buffer: wine's reads the name
+// into a buffer of MAX_PATH of its own. Only a name of the form "\??\C:\..." is taken, as
+// "\\?\C:\..."; empty otherwise.
+std::wstring ObjectName(HANDLE file) {
+    // Looked up in ntdll, which every process has loaded, so that the program imports nothing
+    // beyond the Win32 libraries.
+    using QueryObject = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    if (query == nullptr)
+        return {};
+    std::vector<char> buffer(sizeof(OBJECT_NAME_INFORMATION) + 1024 * sizeof(wchar_t));
+    for (;;) {
+        ULONG needed = 0;
+        const NTSTATUS status = query(file, ObjectNameInformation, buffer.data(),
+                                      static_cast<ULONG>(buffer.size()), &needed);
+        if (NT_SUCCESS(status))
+            break;
+        if (needed <= buffer.size())
+            return {};
+        buffer.resize(needed);
+    }
+    const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+    const std::wstring name(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
+    if (!name.starts_with(L"\\??\\") || name.size() < 7 || name[5] != L':')
+        return {};
+    return L"\\\\?\\" + name.substr(4);
+}
+
+} // namespace
+
+std::wstring LinkTarget(const std::wstring& path, const std::string& name) {
     const Handle file(
         Open(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
     if (!file.isOpen())
         return path;
+    // Sized from the length the system gives when it does not fit.
     std::wstring target(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(
             file.get(), target.data(), static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return path;
-        if (length < target.size()) {
+        if (length > 0 && length < target.size()) {
             target.resize(length);
             return target;
         }
-        target.resize(length);
+        if (length > 0) {
+            target.resize(length);
+            continue;
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_MORE_DATA) {
+            if (std::wstring named = ObjectName(file.get()); !named.empty())
+                return named;
+        }
+        const DWORD attributes = AttributesOf(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            return path;
+        RaiseOn(error, name);
     }
 }
 

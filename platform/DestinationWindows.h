@@ -10,8 +10,10 @@
 namespace quorvale {
 
 // The file that `path` names, through the links it may be: the copy replaces a link's target, as
-// a plain overwrite does, and keeps the link. `path` itself when nothing is there.
-std::wstring LinkTarget(const std::wstring& path);
+// a plain overwrite does, and keeps the link. `path` itself when nothing is there, or when it is
+// no link and the system cannot say its final path. Raises on `name`, the destination as the
+// caller gave it, when `path` is a link whose target cannot be told, rather than replace the link.
+std::wstring LinkTarget(const std::wstring& path, const std::string& name);
 
 // Refuses what a plain overwrite of the existing `target` would refuse: a folder, a read-only
 // file, a file this user may not write, a file that another program holds without sharing it.

@@ -44,6 +44,11 @@ std::string OldContentsKeptIn(const std::string& keptCopy) {
     return "the file is damaged; its old contents are kept in \"" + keptCopy + "\"";
 }
 
+std::string OldContentsSetAsideIn(const std::string& keptCopy) {
+    return "the file could not be put back under its name; its old contents are kept in \"" +
+           keptCopy + "\"";
+}
+
 void RaiseSystemError(int number, const std::string& wording) {
     const bool selfExplaining = number == kPathNotFound || number == kFileNotFound;
     throw Failure(number, selfExplaining ? std::string() : wording);

@@ -50,6 +50,9 @@ private:
 // the player would find it), which stays.
 std::string OldContentsBack();
 std::string OldContentsKeptIn(const std::string& keptCopy);
+// What a replace that renamed the old file aside and could not put it back left: no file under
+// its name, and its old contents whole in the file `keptCopy`, which stays.
+std::string OldContentsSetAsideIn(const std::string& keptCopy);
 
 // The standard description of a failure number, such as "Path not found" for 76.
 std::string StandardDescription(int number);

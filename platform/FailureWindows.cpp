@@ -121,13 +121,6 @@ void RaiseOn(DWORD error, const std::string& name, const std::string& outcome) {
     throw FailureOn(error, name, outcome);
 }
 
-void RaiseOnNewCopy(DWORD error, const std::string& name) {
-    if (IsHeld(error))
-        throw Failure(kPermissionDenied, SystemWording(error) + ": the new copy of " + name +
-                                             " was held by another program");
-    RaiseOn(error, name);
-}
-
 void RaiseCopyFailure(DWORD error, const std::wstring& source, const std::wstring& target,
                       const std::string& name) {
     try {

@@ -95,11 +95,6 @@ Failure FailureOn(DWORD error, const std::string& name, const std::string& outco
 // Raises FailureOn(error, name, outcome).
 [[noreturn]] void RaiseOn(DWORD error, const std::string& name, const std::string& outcome = {});
 
-// Raises the failure of Windows error `error` met on the new copy of the file `name`, the hidden
-// file that a copy writes before it takes the file's place: when another program held it, the
-// reason says so, since no file of the player's was held.
-[[noreturn]] void RaiseOnNewCopy(DWORD error, const std::string& name);
-
 // A failure of a copy from the absolute `source` to the absolute `target`, numbered from what is
 // on disk, with `name` (the source or the destination as the caller gave it) as its file at
 // fault: 53 when the source is missing from a folder that exists, whatever the destination's

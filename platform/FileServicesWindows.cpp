@@ -21,25 +21,24 @@ namespace {
 
 // Puts the complete and flushed `temporary` in the place of the existing `target`. Where it may
 // not be put there, since another program holds the file or its new copy without sharing that, or
-// the folder lets no file be replaced, the file is overwritten in place from its new copy, as
-// the system's own copy would write it.
-void Replace(TemporaryFile& temporary, std::uint64_t size, const std::wstring& target,
-             const std::string& name) {
+// the folder lets no file be replaced, the file is overwritten in place, as the system's own copy
+// would write it: from its new copy, or from the `source` where a program that shares nothing
+// holds the new copy.
+void Replace(TemporaryFile& temporary, HANDLE source, std::uint64_t size,
+             const std::wstring& target, const std::string& name) {
     const DWORD error = temporary.replace(target, name);
     if (error == 0)
         return;
     if (!MayWriteInPlace(error))
         RaiseOn(error, name);
-    if (!temporary.created())
-        RaiseOnNewCopy(error, name);
-    WriteInPlace(temporary.handle(), size, target, name);
+    WriteInPlace(temporary.created() ? temporary.handle() : source, size, target, name);
 }
 
 } // namespace
 
 void CopyFile(const std::string& source, const std::string& destination) {
     const std::wstring from = FullPath(WidePath(source));
-    const std::wstring target = LinkTarget(FullPath(WidePath(destination)));
+    const std::wstring target = LinkTarget(FullPath(WidePath(destination)), destination);
 
     const DWORD sourceAttributes = AttributesOf(from);
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES)
@@ -83,10 +82,9 @@ void CopyFile(const std::string& source, const std::string& destination) {
     Describe(temporary.handle(), attributes, input.get());
     if (!::FlushFileBuffers(temporary.handle()))
         RaiseOn(::GetLastError(), destination);
-    input.close();
 
     if (replacing) {
-        Replace(temporary, size, target, destination);
+        Replace(temporary, input.get(), size, target, destination);
     } else if (!temporary.moveTo(target)) {
         RaiseCopyFailure(::GetLastError(), from, target, destination);
     }

@@ -24,22 +24,40 @@ std::wstring Hex(unsigned value) {
     return digits;
 }
 
-// Whether `name` is one that a copy gives its temporary file, ".quorvale.XXXXXX", or the replaced
-// file for the instant after a replace, ".quorvale.XXXXXX~".
+// Whether `name` is one that a copy gives its temporary file, ".quorvale.XXXXXX". The name it
+// gives the replaced file for the instant of a replace, ".quorvale.XXXXXX~", is not among them:
+// that file may be the only copy of a file's old contents (left by a kill between the replace's
+// two renames, or named in the report of a replace that could not put it back), and its name does
+// not say which file it was, so no copy ever removes it but its own.
 bool IsTemporaryName(const std::wstring& name) {
-    const std::size_t length = kPrefixLength + kDigits;
-    if (!name.starts_with(kPrefix) ||
-        (name.size() != length && (name.size() != length + 1 || name.back() != L'~')))
+    if (!name.starts_with(kPrefix) || name.size() != kPrefixLength + kDigits)
         return false;
-    for (std::size_t at = kPrefixLength; at < length; ++at)
-        if (std::wcschr(kHexDigits, name[at]) == nullptr)
-            return false;
-    return true;
+    return name.find_first_not_of(kHexDigits, kPrefixLength) == std::wstring::npos;
 }
 
-// Removes what copies killed in the middle left in `folder`: the files of a temporary name that
-// no running copy holds, which opens its own with DELETE access. A file opened with no sharing
-// is held by nobody else; a file already marked is going.
+// The system object that a running copy keeps while its temporary file of the `digits` may
+// stand. A file's state cannot tell a running copy's file from a killed one's in the instant the
+// copy lets go of it for ReplaceFileW, which opens it with no sharing; a named object can, since
+// the system removes it with the last process that holds it, also when that process is killed.
+// It is in the global namespace, so that copies in other sessions see it too.
+std::wstring GuardName(const std::wstring& digits) {
+    return L"Global\\quorvale-temporary-file-" + digits;
+}
+
+// Whether a running copy, of any folder, keeps the guard of the `digits`. Where that cannot be
+// told (the object of another user's copy may refuse this one), it is taken as kept.
+bool IsGuarded(const std::wstring& digits) {
+    const HANDLE guard = ::OpenMutexW(SYNCHRONIZE, FALSE, GuardName(digits).c_str());
+    if (guard != nullptr) {
+        ::CloseHandle(guard);
+        return true;
+    }
+    return ::GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+// Removes what copies killed in the middle left in `folder`: the files of a temporary name whose
+// guard no running copy keeps and that nothing holds. A file opened with no sharing is held by
+// nobody else; a file already marked is going.
 void RemoveStrays(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     const HANDLE search =
@@ -48,11 +66,12 @@ void RemoveStrays(const std::wstring& folder) {
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-            !IsTemporaryName(found.cFileName))
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsTemporaryName(name) ||
+            IsGuarded(name.substr(kPrefixLength)))
             continue;
-        const Handle stray(Open(PathIn(folder, found.cFileName), DELETE, 0, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT));
+        const Handle stray(
+            Open(PathIn(folder, name), DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
         if (stray.isOpen())
             MarkForDeletion(stray.get(), true);
     } while (::FindNextFileW(search, &found));
@@ -70,12 +89,12 @@ bool Remove(const std::wstring& path) {
 }
 
 // Puts the old file back under the name `target` where a failed replace left it at `backup`.
-void PutBack(const std::wstring& backup, const std::wstring& target) {
+// Gives whether the file is under its name, or at least not left at `backup`.
+bool PutBack(const std::wstring& backup, const std::wstring& target) {
     if (AttributesOf(target) != INVALID_FILE_ATTRIBUTES ||
         AttributesOf(backup) == INVALID_FILE_ATTRIBUTES)
-        return;
-    Retried(
-        [&] { return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0; });
+        return true;
+    return ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 } // namespace
@@ -86,7 +105,18 @@ TemporaryFile::TemporaryFile(const std::wstring& folder) {
     unsigned seed = ::GetCurrentProcessId() * 2654435761U ^
                     static_cast<unsigned>(::GetTickCount64()) ^ (++counter * 40503U);
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt, seed = seed * 69069U + 1) {
-        path_ = PathIn(folder, kPrefix + Hex(seed));
+        const std::wstring digits = Hex(seed);
+        // The guard is kept before the file is made, and until it is gone (see GuardName).
+        const HANDLE guard = ::CreateMutexW(nullptr, FALSE, GuardName(digits).c_str());
+        if (guard == nullptr) {
+            error_ = ::GetLastError();
+            // Another user's copy keeps a guard of these digits.
+            if (error_ == ERROR_ACCESS_DENIED)
+                continue;
+            break;
+        }
+        guard_.reset(guard);
+        path_ = PathIn(folder, kPrefix + digits);
         error_ = OpenRetried(file_, path_, GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
                              CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
         if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS)
@@ -138,12 +168,12 @@ bool TemporaryFile::moveTo(const std::wstring& target) {
 
 DWORD TemporaryFile::replace(const std::wstring& target, const std::string& name) {
     // The old file is held as ReplaceFileW opens it, for reading and deleting with all sharing,
-    // from before the replace until its removal: no other program can then open it without
-    // sharing its renaming, so that the old file renamed aside can always be put back or removed,
-    // and a replace refused for sharing was refused for the new file.
-    Handle replaced;
+    // from before the replace until this file goes, past a write in place that follows a refused
+    // replace: no other program can then open it without sharing its renaming, so that the old
+    // file renamed aside can always be put back or removed, a replace refused for sharing was
+    // refused for the new file, and the file put back is not taken from the write in place.
     if (const DWORD error =
-            OpenRetried(replaced, target, GENERIC_READ | DELETE, kShareAll, OPEN_EXISTING, 0))
+            OpenRetried(replaced_, target, GENERIC_READ | DELETE, kShareAll, OPEN_EXISTING, 0))
         return error;
     const std::wstring backup = path_ + L"~";
     const DWORD error = Retried([&] { return replaceOnce(target, backup); });
@@ -152,14 +182,20 @@ DWORD TemporaryFile::replace(const std::wstring& target, const std::string& name
         Remove(backup);
         return 0;
     }
-    if (AttributesOf(target) == INVALID_FILE_ATTRIBUTES)
-        RaiseOn(error, name, OldContentsKeptIn(ShownPath(backup)));
+    // The old file that the last try left aside is given the retries of every step.
+    if (Retried([&] { return PutBack(backup, target); }) != 0)
+        RaiseOn(error, name, OldContentsSetAsideIn(ShownPath(backup)));
     return error;
 }
 
 // One try of the replace, which needs the file closed and unmarked for its own opening: marked
-// again at once when the try fails, with the old file back under its name.
+// again at once when the try fails, with the old file back under its name. A try begins by
+// putting back what an earlier one could not, and is not made while the old file is aside.
 bool TemporaryFile::replaceOnce(const std::wstring& target, const std::wstring& backup) {
+    if (!PutBack(backup, target)) {
+        ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+        return false;
+    }
     release();
     if (::ReplaceFileW(target.c_str(), path_.c_str(), backup.c_str(),
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,

@@ -15,9 +15,12 @@ namespace quorvale {
 // that the system removes it when its last holder lets go, also when the program is killed. A
 // program that opens it in that instant without sharing its removal keeps it from being marked;
 // it is then removed by its name if that program lets go within about a second. What such a
-// program kept longer, or a copy killed in that instant left in the folder (".quorvale.XXXXXX",
-// or the replaced file as ".quorvale.XXXXXX~"), the next copy into that folder removes, when no
-// running copy holds it: nothing goes on in the background.
+// program kept longer, or a copy killed in that instant left in the folder (".quorvale.XXXXXX"),
+// the next copy into that folder removes, when no running copy keeps it: nothing goes on in the
+// background. A running copy keeps a named system object for its file from before its making
+// until it is gone, which goes with the process. The old file that a replace renames aside for
+// its instant (".quorvale.XXXXXX~") no copy removes but its own: it may be the only copy of a
+// file's old contents.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::wstring& folder);
@@ -41,8 +44,9 @@ public:
     // in the folder (wine's ReplaceFileW makes a file of its own there without that). Gives 0 when
     // the file is in place, and otherwise the error of the refused replace, with the destination
     // whole under its name and this file still open where another program that holds it lets it
-    // be read. Raises on `name`, the destination as the caller gave it, in the one case where the
-    // old file cannot be put back under its name.
+    // be read; the old file stays held until this file goes. Raises on `name`, the destination as
+    // the caller gave it, in the one case where the old file cannot be put back under its name,
+    // naming where it is kept.
     DWORD replace(const std::wstring& target, const std::string& name);
 
 private:
@@ -50,6 +54,9 @@ private:
     void release();
     void reclaim();
 
+    // Declared first, so that it is let go of last.
+    Handle guard_;
+    Handle replaced_;
     Handle file_;
     std::wstring path_;
     DWORD error_ = 0;

@@ -6,6 +6,7 @@
 #include "tests/support/TestFolder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -99,10 +100,13 @@ TEST_F(TemporaryFileWindowsTest, savesSucceedWhileAScannerHoldsEachNewBackupForA
 // copies' new files, which are then written in place and go as it lets go; sharing all but their
 // removal, it can hold only the restored files, or a new file that it takes unmarked in the
 // instant of its replace (under wine nearly always, since wine's ReplaceFileW lets go of the file
-// between its steps), which the next copy into the folder removes.
+// between its steps), which the next copy into the folder removes. Sharing only reading, or
+// nothing, as a sync client may, it can take a copy's new file only in the instant it is moved
+// into place, where the system's own copy, which makes no new file, would not meet it.
 TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSecondsLeavesNothing) {
     for (const Scanner& scanner :
-         {Scanner{FILE_SHARE_READ | FILE_SHARE_WRITE, 3000, 1}, Scanner{kShareAll, 3000, 1}}) {
+         {Scanner{FILE_SHARE_READ | FILE_SHARE_WRITE, 3000, 1}, Scanner{kShareAll, 3000, 1},
+          Scanner{FILE_SHARE_READ, 3000, 1}, Scanner{0, 3000, 1}}) {
         SCOPED_TRACE(testing::Message() << "sharing " << scanner.sharing);
         const test::TestFolder round;
         MakeFolder("Quorvale");
@@ -122,8 +126,6 @@ TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSeconds
                 "")
                 << file;
         }
-        for (const auto& [file, bytes] : restored)
-            EXPECT_EQ(ReadFile(file), bytes);
         EXPECT_TRUE(test::Eventually([] { return ScannerNoted("held") || ScannerNoted("missed"); }))
             << "the stand-in met no file";
         if ((scanner.sharing & FILE_SHARE_DELETE) == 0) {
@@ -133,12 +135,19 @@ TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSeconds
         }
         EXPECT_TRUE(test::Eventually([&] { return test::NamesIn(".") == names; }))
             << "left once the scanner let go: " << testing::PrintToString(test::NamesIn("."));
+        // Read once the scanner lets go of them: one that shares nothing keeps them from being
+        // read.
+        for (const auto& [file, bytes] : restored) {
+            EXPECT_TRUE(test::Eventually([&] { return std::ifstream(file).is_open(); }));
+            EXPECT_EQ(ReadFile(file), bytes);
+        }
     }
 }
 
-// A copy killed in the instant its new file is moved into place leaves it, or the replaced file,
-// under a hidden name; the next copy into that folder removes them, but nothing that a running
-// copy holds and nothing of any other name.
+// A copy killed in the instant its new file is moved into place leaves it under a hidden name;
+// the next copy into that folder removes it, but nothing that a running copy holds and nothing of
+// any other name. The replaced file that such a copy left under its hidden name stays: its name
+// does not say whether its file is back in its place, and it may hold the only old contents.
 TEST_F(TemporaryFileWindowsTest, whatKilledCopiesLeftIsRemovedByTheNextCopyIntoThatFolder) {
     const std::set<std::wstring> others = {L".quorvale.1a2b3c.txt", L".quorvale.1a2b3",
                                            L".quorvale.1a2b3g",     L".quorvale.1a2b3c~~",
@@ -162,8 +171,56 @@ TEST_F(TemporaryFileWindowsTest, whatKilledCopiesLeftIsRemovedByTheNextCopyIntoT
 
     std::set<std::wstring> expected = others;
     expected.insert(L"source");
+    expected.insert(L".quorvale.9d8e7f~");
     EXPECT_EQ(test::NamesIn("."), expected);
     EXPECT_EQ(ReadFile("uo.cfg"), "new");
+}
+
+// A copy killed between the two steps of its replace (the old file renamed aside, the new one
+// not yet in its place) leaves the destination's old contents only under ".quorvale.XXXXXX~",
+// its new ones under ".quorvale.XXXXXX", and no file under the destination's name. The next copy
+// into that folder, of another file, must not remove the only copy of either.
+TEST_F(TemporaryFileWindowsTest, whatAKillInTheMiddleOfAReplaceLeftIsNotRemovedByTheNextCopy) {
+    WriteFile(L".quorvale.9d8e7f~", "the old uo.cfg");
+    WriteFile(L".quorvale.9d8e7f", "the new uo.cfg");
+    WriteFile("macros.txt", "old macros");
+    WriteFile("source", "new macros");
+
+    CopyFile("source", "macros.txt");
+
+    std::set<std::string> contents;
+    for (const auto& [name, bytes] : Snapshot("."))
+        contents.insert(bytes);
+    EXPECT_TRUE(contents.contains("the old uo.cfg") || contents.contains("the new uo.cfg"))
+        << "uo.cfg is gone: " << testing::PrintToString(test::NamesIn("."));
+    EXPECT_EQ(ReadFile("macros.txt"), "new macros");
+}
+
+// Two programs copying into one folder at once, as two Quorvale windows saving into one backup
+// folder do: the removal of what killed copies left, with which each copy begins, never takes the
+// other's new file, also in the instant that it is moved into place.
+TEST_F(TemporaryFileWindowsTest, twoProgramsCopyingIntoOneFolderAtOnceLeaveEachOthersFilesAlone) {
+    WriteFile("uo.cfg", "old uo.cfg");
+    WriteFile("macros.txt", "old macros.txt");
+    WriteFile("a", "new uo.cfg");
+    WriteFile("b", "new macros.txt");
+    const std::set<std::wstring> names = test::NamesIn(".");
+    std::wstring first;
+    std::wstring second;
+    for (int copy = 0; copy < 200; ++copy) {
+        first += L" copy a uo.cfg";
+        second += L" copy b macros.txt";
+    }
+
+    test::StartedProgram one("file_services_tool.exe", first);
+    test::StartedProgram other("file_services_tool.exe", second);
+    ASSERT_TRUE(one.started() && other.started());
+
+    EXPECT_EQ(one.exitCode(), 0U);
+    EXPECT_EQ(other.exitCode(), 0U);
+    EXPECT_EQ(ReadFile("uo.cfg"), "new uo.cfg");
+    EXPECT_EQ(ReadFile("macros.txt"), "new macros.txt");
+    EXPECT_EQ(test::NamesIn("."), names);
 }
 
 TEST_F(TemporaryFileWindowsTest, aKilledRestoreLeavesNoFile) {

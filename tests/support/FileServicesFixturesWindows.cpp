@@ -43,6 +43,12 @@ void StartedProgram::kill() {
     ::WaitForSingleObject(process_.hProcess, INFINITE);
 }
 
+DWORD StartedProgram::exitCode() {
+    ::WaitForSingleObject(process_.hProcess, INFINITE);
+    DWORD code = 0;
+    return ::GetExitCodeProcess(process_.hProcess, &code) ? code : ~DWORD{0};
+}
+
 std::set<std::wstring> NamesIn(const fs::path& folder) {
     std::set<std::wstring> names;
     WIN32_FIND_DATAW found{};

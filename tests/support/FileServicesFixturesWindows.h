@@ -28,6 +28,8 @@ public:
     bool running() const;
     // Ends the program at once, as the task manager or a shutdown does, and waits for its end.
     void kill();
+    // Waits for the program to end by itself and gives its exit code.
+    DWORD exitCode();
 
 private:
     PROCESS_INFORMATION process_{};
