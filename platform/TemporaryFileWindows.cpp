@@ -106,16 +106,13 @@ TemporaryFile::TemporaryFile(const std::wstring& folder) {
                     static_cast<unsigned>(::GetTickCount64()) ^ (++counter * 40503U);
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt, seed = seed * 69069U + 1) {
         const std::wstring digits = Hex(seed);
-        // The guard is kept before the file is made, and until it is gone (see GuardName).
+        // The guard is kept before the file is made, and until it is gone (see GuardName). Where
+        // the system makes none (another user's copy keeps the guard of these digits, or a
+        // sandbox closes the global namespace), the copy goes on without one of its own: a guard
+        // only keeps other copies' cleanup away, which another user's guard of the digits does
+        // as well, and a cleanup that cannot tell takes a file as guarded.
         const HANDLE guard = ::CreateMutexW(nullptr, FALSE, GuardName(digits).c_str());
-        if (guard == nullptr) {
-            error_ = ::GetLastError();
-            // Another user's copy keeps a guard of these digits.
-            if (error_ == ERROR_ACCESS_DENIED)
-                continue;
-            break;
-        }
-        guard_.reset(guard);
+        guard_.reset(guard != nullptr ? guard : INVALID_HANDLE_VALUE);
         path_ = PathIn(folder, kPrefix + digits);
         error_ = OpenRetried(file_, path_, GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
                              CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
