@@ -36,7 +36,10 @@ std::wstring ObjectName(HANDLE file) {
     }
     const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
     const std::wstring name(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
-    if (!name.starts_with(L"\\??\\") || name.size() < 7 || name[5] != L':')
+    // A name under the folder of DOS devices ("\??\C:\...", "\??\UNC\..." and, under wine,
+    // "\??\unix\...") is a path once written with the prefix of long paths; a device's own
+    // name ("\Device\...") is none.
+    if (!name.starts_with(L"\\??\\") || name.size() <= 4)
         return {};
     return L"\\\\?\\" + name.substr(4);
 }
@@ -62,9 +65,13 @@ std::wstring LinkTarget(const std::wstring& path, const std::string& name) {
             continue;
         }
         const DWORD error = ::GetLastError();
+        // The path is there but too long for the system to give (wine past MAX_PATH): taking
+        // the link's own name would replace the link, so the copy is refused if its name
+        // cannot be read from the handle either.
         if (error == ERROR_MORE_DATA) {
             if (std::wstring named = ObjectName(file.get()); !named.empty())
                 return named;
+            RaiseOn(ERROR_FILENAME_EXCED_RANGE, name);
         }
         const DWORD attributes = AttributesOf(path);
         if (attributes != INVALID_FILE_ATTRIBUTES &&
