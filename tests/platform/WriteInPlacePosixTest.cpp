@@ -2,11 +2,13 @@
 // does: another user's file, a folder that is not the player's, a file that is a mount point.
 #include "platform/Failure.h"
 #include "platform/FileServices.h"
+#include "platform/HandlePosix.h"
 #include "tests/support/FileServicesFixturesPosix.h"
 #include "tests/support/SystemCallFaults.h"
 #include "tests/support/TestFolder.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -250,6 +252,65 @@ TEST_F(WriteInPlacePosixTest, aFullDiskUnderThePlayersOwnFolderIsNamedAsTheFileA
         << "the full disk is not named where it is";
 
     EXPECT_TRUE(ReadFile("roots/uo.cfg") == old) << "the file lost its old contents";
+}
+
+// The same Restore on an ext4 disk whose free space lies in single blocks between others, and
+// whose free space is just what the new contents need beyond the blocks the file holds: the
+// reservation, given one extent per free block, also needs blocks for its extent tree, meets the
+// full disk and is refused. The refused Restore must leave the file as it was, its time of change
+// too, which the player's file manager shows, and leave the disk its free space.
+TEST_F(WriteInPlacePosixTest,
+       aReservationRefusedOnAFragmentedDiskLeavesTheFileAndTheDiskAsTheyWere) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    test::LoopDisk ext4("ext4", std::size_t{32} << 20, {"mkfs.ext4", "-q", "-F", "-b", "4096"});
+    if (!ext4.mounted())
+        GTEST_SKIP() << ext4.whyNot();
+    const std::string old = test::Bytes(std::size_t{1} << 20, 2);
+    fs::create_directory("ext4/game");
+    ASSERT_EQ(::chmod("ext4/game", 0755), 0);
+    WriteFile("ext4/game/uo.cfg", old);
+    ASSERT_EQ(::chmod("ext4/game/uo.cfg", 0666), 0);
+    // The disk filled with files of one block, and every other one removed.
+    fs::create_directory("ext4/fill");
+    std::vector<fs::path> fillers;
+    for (;;) {
+        const fs::path filler = "ext4/fill/" + std::to_string(fillers.size());
+        const FileDescriptor file(::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        const std::string block(4096, 'f');
+        if (!file.isOpen() ||
+            ::write(file.get(), block.data(), block.size()) != static_cast<ssize_t>(block.size()) ||
+            ::fsync(file.get()) != 0) {
+            fs::remove(filler);
+            break;
+        }
+        fillers.push_back(filler);
+    }
+    for (std::size_t k = 0; k < fillers.size(); k += 2)
+        fs::remove(fillers[k]);
+    ::sync();
+    const timespec times[2] = {{1577880000, 0}, {1577880000, 0}}; // 1 January 2020
+    ASSERT_EQ(::utimensat(AT_FDCWD, "ext4/game/uo.cfg", times, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat("ext4/game/uo.cfg", &before), 0);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    const auto freeBefore = disk.f_bavail;
+    WriteFile("backup", test::Bytes(disk.f_bavail * disk.f_frsize +
+                                        static_cast<std::size_t>(before.st_blocks) * 512,
+                                    1));
+
+    EXPECT_EQ(test::AsPlayer([] { return test::CopyFailure("backup", "ext4/game/uo.cfg"); }),
+              kDiskFull);
+
+    EXPECT_TRUE(ReadFile("ext4/game/uo.cfg") == old) << "the file lost its old contents";
+    struct stat after {};
+    ASSERT_EQ(::stat("ext4/game/uo.cfg", &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "the untouched file shows a change";
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "the file holds blocks past its end";
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    EXPECT_EQ(disk.f_bavail, freeBefore) << "the refused Restore took the disk's free space";
+    EXPECT_EQ(state.kept(), test::Files());
 }
 
 // The same Restore, where the player's own folder cannot take the kept copy at all: neither
