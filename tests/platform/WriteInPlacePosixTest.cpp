@@ -313,6 +313,57 @@ TEST_F(WriteInPlacePosixTest,
     EXPECT_EQ(state.kept(), test::Files());
 }
 
+// The same Restore, where the game file's own disk cannot give back its old contents (a block
+// that fails its checksum on btrfs, as a failing disk's would): the kept copy, made in the
+// player's own folder since root's folder takes no file of the player's, cannot be filled. The
+// failure must name the game file, whose disk failed, not the player's folder, which is sound.
+TEST_F(WriteInPlacePosixTest, aGameFileThatCannotBeReadIsNotBlamedOnThePlayersOwnFolder) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    if (const std::string why = test::EnterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string pattern = "a settings file's old contents ";
+    std::string old;
+    while (old.size() < 64 * test::kKiB)
+        old += pattern;
+    fs::create_directory("btrfs");
+    const auto mount = [] {
+        return RunProgram({"mount", "-o", "loop", "btrfs.img", "btrfs"}).status == 0;
+    };
+    if (RunProgram({"truncate", "-s", "160M", "btrfs.img"}).status != 0 ||
+        RunProgram({"mkfs.btrfs", "-q", "-f", "btrfs.img"}).status != 0 || !mount())
+        GTEST_SKIP() << "no btrfs image can be made and mounted here";
+    fs::create_directory("btrfs/game");
+    ASSERT_EQ(::chmod("btrfs/game", 0755), 0);
+    WriteFile("btrfs/game/uo.cfg", old);
+    ASSERT_EQ(::chmod("btrfs/game/uo.cfg", 0666), 0);
+    ASSERT_EQ(::umount2("btrfs", 0), 0);
+    // One byte of the file's data changed on the disk, under its checksum.
+    const std::size_t at = ReadFile("btrfs.img").find(old.substr(0, 4096));
+    ASSERT_NE(at, std::string::npos);
+    const FileDescriptor image(::open("btrfs.img", O_WRONLY | O_CLOEXEC));
+    ASSERT_EQ(::pwrite(image.get(), "!", 1, static_cast<off_t>(at + 100)), 1);
+    ASSERT_TRUE(mount());
+    struct UnmountedAtTheEnd {
+        UnmountedAtTheEnd() = default;
+        UnmountedAtTheEnd(const UnmountedAtTheEnd&) = delete;
+        UnmountedAtTheEnd& operator=(const UnmountedAtTheEnd&) = delete;
+        ~UnmountedAtTheEnd() { ::umount2("btrfs", MNT_DETACH); }
+    };
+    const UnmountedAtTheEnd unmounted;
+    WriteFile("backup", "new");
+
+    EXPECT_EQ(test::AsPlayer([] {
+                  return CopyFailsAs("backup", "btrfs/game/uo.cfg", [](const Failure& failure) {
+                      return failure.number() == kDeviceIoError &&
+                             failure.file() == "btrfs/game/uo.cfg";
+                  });
+              }),
+              1)
+        << "the failure to read the game file is not named by the game file";
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
 // The same Restore, where the player's own folder cannot take the kept copy at all: neither
 // variable names it (a relative HOME names nothing), a file stands where it would be made, or it
 // is root's, where the player may make no file. The Restore is refused before a byte is
