@@ -364,6 +364,41 @@ TEST_F(WriteInPlacePosixTest, aGameFileThatCannotBeReadIsNotBlamedOnThePlayersOw
     EXPECT_EQ(state.kept(), test::Files());
 }
 
+// The same Restore, where the player's home folder is read-only (a live system's, a kiosk's, a
+// sandbox's) and holds no "~/.local/state" yet: the player's own folder cannot be made. The
+// failure must say why in words the player can act on, the read-only medium, not that a folder
+// is missing, which the player would make in vain.
+TEST_F(WriteInPlacePosixTest, aReadOnlyHomeIsNamedAsReadOnlyNotAsMissing) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    if (const std::string why = test::EnterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    WriteFile("backup", "new");
+    fs::create_directory("roots");
+    ASSERT_EQ(::chmod("roots", 0755), 0);
+    WriteFile("roots/uo.cfg", "old");
+    ASSERT_EQ(::chmod("roots/uo.cfg", 0666), 0);
+    const fs::path home = fs::absolute("home");
+    fs::create_directory(home);
+    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+    ASSERT_EQ(::mount(home.c_str(), home.c_str(), "none", MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount("none", home.c_str(), "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    const std::string named = (home / ".local" / "state" / "quorvale").string();
+
+    const int result = test::AsPlayer([&] {
+        test::WriteVariable("XDG_STATE_HOME", std::nullopt);
+        test::WriteVariable("HOME", home.string());
+        return CopyFailsAs("backup", "roots/uo.cfg", [&](const Failure& failure) {
+            return failure.file() == named &&
+                   failure.description() == "Permission denied (Read-only file system)";
+        });
+    });
+    ::umount2(home.c_str(), MNT_DETACH);
+
+    EXPECT_EQ(result, 1) << "the read-only home is told of as a missing folder";
+    EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", "old"}}));
+}
+
 // The same Restore, where the player's own folder cannot take the kept copy at all: neither
 // variable names it (a relative HOME names nothing), a file stands where it would be made, or it
 // is root's, where the player may make no file. The Restore is refused before a byte is
