@@ -38,7 +38,9 @@ fs::path StateFolder() {
 constexpr char kStateFolderByDefault[] = "~/.local/state/quorvale";
 
 // Opens the folder `folder`, made where it is missing, with the folders above it, for this user
-// alone (mode 0700), so that what it keeps of another user's file is read by nobody else.
+// alone (mode 0700), so that what it keeps of another user's file is read by nobody else. Where
+// it cannot be, the first folder that could not be made says why (a read-only home): the folders
+// under it fail only as missing.
 int OpenOwnFolder(const fs::path& folder) {
     if (folder.empty())
         throw Failure(kPathFileAccessError, "neither XDG_STATE_HOME nor HOME names a folder");
@@ -46,7 +48,7 @@ int OpenOwnFolder(const fs::path& folder) {
     fs::path made;
     for (const fs::path& part : folder) {
         made /= part;
-        if (::mkdir(made.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+        if (::mkdir(made.c_str(), S_IRWXU) != 0 && errno != EEXIST && error == 0)
             error = errno;
     }
     const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
