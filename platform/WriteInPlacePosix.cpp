@@ -69,10 +69,11 @@ void Overwrite(int contents, int file) {
 }
 
 // A complete copy of a file's old contents, flushed and named, for as long as the file is written
-// in place. It goes with the object, unless the old contents could not be written back.
+// in place. It goes with the object, unless the old contents could not be written back. A failure
+// to read the old contents is named by the file, `destination` as the caller named it.
 class KeptCopy {
 public:
-    KeptCopy(int file, int folder, const fs::path& besideIt, const std::string& fileName);
+    KeptCopy(const Destination& target, int folder, const fs::path& destination);
     KeptCopy(const KeptCopy&) = delete;
     KeptCopy& operator=(const KeptCopy&) = delete;
     ~KeptCopy() {
@@ -96,9 +97,10 @@ public:
     const fs::path& path() const { return path_; }
 
 private:
-    // Gives the copy, made in the folder `where`, the old contents of `old`, flushed, and its
-    // name, `prefix` and six letters, which outlasts a crash.
-    void fill(int old, const fs::path& where, const std::string& prefix);
+    // Gives the copy, made in the folder `where`, the old contents of `old`, the file
+    // `destination`, flushed, and its name, `prefix` and six letters, which outlasts a crash.
+    void fill(int old, const fs::path& destination, const fs::path& where,
+              const std::string& prefix);
 
     std::optional<FileDescriptor> ownFolder_;
     std::optional<TemporaryFile> copy_;
@@ -108,11 +110,11 @@ private:
     bool stays_ = false;
 };
 
-KeptCopy::KeptCopy(int file, int folder, const fs::path& besideIt, const std::string& fileName) {
+KeptCopy::KeptCopy(const Destination& target, int folder, const fs::path& destination) {
     // The file is open for writing only, as a plain overwrite opens it: it is read through a
     // descriptor of its own.
-    const FileDescriptor old(
-        ::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor old(::open(("/proc/self/fd/" + std::to_string(target.file.get())).c_str(),
+                                    O_RDONLY | O_CLOEXEC));
     if (!old.isOpen())
         RaiseError(errno);
     constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
@@ -122,25 +124,28 @@ KeptCopy::KeptCopy(int file, int folder, const fs::path& besideIt, const std::st
         RaiseError(errno);
     if (copy_ && copy_->made()) {
         folder_ = folder;
-        fill(old.get(), besideIt, ".quorvale.");
+        fill(old.get(), destination, target.name.parent_path(), ".quorvale.");
         return;
     }
     // What fails in the user's own folder is named by that folder: its disk may be full, say,
-    // where the file's own has room.
+    // where the file's own has room. Only the reading of the old contents is the file's.
     const fs::path where = StateFolder();
+    const fs::path& name = target.name.empty() ? destination : target.name;
     try {
         folder_ = ownFolder_.emplace(OpenOwnFolder(where)).get();
         if (!copy_.emplace(folder_, kOwnerOnly).made())
             RaiseError(errno);
-        fill(old.get(), where, fileName + ".");
+        fill(old.get(), destination, where, name.filename().string() + ".");
     } catch (Failure& failure) {
-        failure.setFile(where.empty() ? kStateFolderByDefault : where.string());
+        if (failure.file().empty())
+            failure.setFile(where.empty() ? kStateFolderByDefault : where.string());
         throw;
     }
 }
 
-void KeptCopy::fill(int old, const fs::path& where, const std::string& prefix) {
-    CopyContents(old, copy_->get());
+void KeptCopy::fill(int old, const fs::path& destination, const fs::path& where,
+                    const std::string& prefix) {
+    CopyContents(old, copy_->get(), destination.string());
     if (::fsync(copy_->get()) != 0)
         RaiseError(errno);
     name_ = copy_->keep(prefix);
@@ -217,8 +222,7 @@ void WriteInPlace(int contents, const Destination& target, int folder,
     if (::fstat(contents, &info) != 0)
         RaiseError(errno);
     const int file = target.file.get();
-    const fs::path& name = target.name.empty() ? destination : target.name;
-    KeptCopy kept(file, folder, target.name.parent_path(), name.filename().string());
+    KeptCopy kept(target, folder, destination);
     TakeSpace(file, info.st_size);
     try {
         Overwrite(contents, file);
