@@ -185,25 +185,46 @@ void GiveBackReservation(int file, const struct stat& before) {
         ::ftruncate(file, before.st_size);
 }
 
+// The blocks that ext4 may take for its own records of `blocks` new blocks of data, besides the
+// data: it maps them by a tree of 12-byte extents, and where the free space lies in single blocks
+// each new block is an extent of its own. A tree block holds at least 84 extents (in blocks of
+// 1 KiB, the smallest), so the leaves, the levels above them and one block for each of at most
+// five levels where the tree grows stay under one block in 64 and 8 more. Elsewhere it is a
+// small margin, for whatever records the file system keeps among its data.
+unsigned long long RecordBlocksFor(unsigned long long blocks) {
+    return blocks == 0 ? 0 : blocks / 64 + 8;
+}
+
+// Whether new contents of `size` bytes fit into the free space of `disk` beside what the file,
+// which holds `before`, has already: the blocks it holds where it is overwritten in place, and
+// room for the records of the new blocks. A file system that tells no size (some FUSE ones) has
+// room.
+bool HasRoomFor(const struct statfs& disk, const struct stat& before, off_t size) {
+    const auto block =
+        static_cast<unsigned long long>(disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize);
+    if (disk.f_blocks == 0 || block == 0)
+        return true;
+    // Blocks of 512 bytes; only a file system that overwrites where they stand writes them again.
+    const unsigned long long held =
+        OverwritesInPlace(disk) ? static_cast<unsigned long long>(before.st_blocks) * 512 : 0;
+    const auto wanted = static_cast<unsigned long long>(size);
+    const unsigned long long blocks = wanted > held ? (wanted - held + block - 1) / block : 0;
+    return disk.f_bavail >= blocks + RecordBlocksFor(blocks);
+}
+
 // Takes the space that new contents of `size` bytes need in `file` before a byte of it is
 // overwritten, so that a full disk refuses first: reserved where the reservation holds, else
-// found free. A file system that tells no size at all (some FUSE ones) is written as it is. A
-// reservation refused leaves the disk's free space as it was: one that cannot fit into the free
-// space beside the blocks the file holds is not tried, as a reservation that fails may keep some
-// blocks of its own (an extent block on ext4) even once it is given back.
+// found free. A reservation refused leaves the disk's free space as it was: one without room (see
+// HasRoomFor) is not tried, as a reservation that fails may keep some blocks of its own (an extent
+// block on ext4) even once it is given back, and giving back stamps the file's time of change.
 void TakeSpace(int file, off_t size) {
     struct statfs disk {};
     struct stat before {};
     if (::fstatfs(file, &disk) != 0 || ::fstat(file, &before) != 0)
         RaiseError(errno);
-    const auto block =
-        static_cast<unsigned long long>(disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize);
-    const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * block;
-    // Blocks of 512 bytes; only a file system that overwrites where they stand writes them again.
-    const unsigned long long held =
-        OverwritesInPlace(disk) ? static_cast<unsigned long long>(before.st_blocks) * 512 : 0;
-    if (disk.f_blocks > 0 && free + held < static_cast<unsigned long long>(size))
+    if (!HasRoomFor(disk, before, size))
         Raise(kDiskFull, ENOSPC);
+    // Where the disk is filled meanwhile, what the reservation took is given back all the same.
     if (size > 0 && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
         !ReservingUnsupported(errno)) {
         const int error = errno;
