@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
+#include <string>
 #include <sys/sendfile.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -34,9 +35,11 @@ bool KernelCopyUnsupported(int error) {
 
 // Lets the kernel move the bytes: copy_file_range where the file systems allow it, sendfile else.
 // The writeback of each chunk starts as soon as it is copied, so the disk writes while the copy
-// goes on and the flush at the end has little left to do. Returns where neither goes further: a 0
-// says the end of the source as its size tells it, which the plain reads after it check.
-void KernelCopy(int source, int destination) {
+// goes on and the flush at the end has little left to do. Stops where neither goes further: a call
+// that moves nothing says the end of the source as its size tells it, which the plain reads after
+// it check. Returns the error of a call that failed, which moved nothing, so that plain reads and
+// writes can go on from where it stopped; 0 otherwise.
+int KernelCopy(int source, int destination) {
     constexpr size_t kChunk = size_t{8} << 20;
     bool copyRange = true;
     off_t written = 0;
@@ -45,7 +48,7 @@ void KernelCopy(int source, int destination) {
             copyRange ? ::copy_file_range(source, nullptr, destination, nullptr, kChunk, 0)
                       : ::sendfile(destination, source, nullptr, kChunk);
         if (copied == 0)
-            return;
+            return 0;
         if (copied > 0) {
             // Only a hint: whatever it meets, the flush before the rename is what counts.
             ::sync_file_range(destination, written, copied, SYNC_FILE_RANGE_WRITE);
@@ -58,9 +61,9 @@ void KernelCopy(int source, int destination) {
         if (TryAgain(errno))
             RaiseStalled(errno);
         if (!KernelCopyUnsupported(errno))
-            RaiseError(errno);
+            return errno;
         if (!copyRange)
-            return;
+            return 0;
         copyRange = false;
     }
 }
@@ -84,8 +87,8 @@ void WriteAll(int destination, const char* bytes, std::size_t count) {
 }
 
 // Copies the source from where it stands to its end, as plain reads give it: every byte read is
-// written.
-void ReadToTheEnd(int source, int destination) {
+// written. A failure to read is named by `sourceName`.
+void ReadToTheEnd(int source, int destination, const std::string& sourceName) {
     std::array<char, std::size_t{64} << 10> buffer;
     for (int retries = 0;;) {
         const ssize_t got = ::read(source, buffer.data(), buffer.size());
@@ -96,7 +99,7 @@ void ReadToTheEnd(int source, int destination) {
         if (got < 0 && TryAgain(errno))
             RaiseStalled(errno);
         if (got < 0)
-            RaiseError(errno);
+            RaiseErrorOf(errno, sourceName);
         retries = 0;
         WriteAll(destination, buffer.data(), static_cast<std::size_t>(got));
     }
@@ -105,8 +108,14 @@ void ReadToTheEnd(int source, int destination) {
 } // namespace
 
 void CopyContents(int source, int destination) {
+    if (const int error = KernelCopy(source, destination); error != 0)
+        RaiseError(error);
+    ReadToTheEnd(source, destination, {});
+}
+
+void CopyContents(int source, int destination, const std::string& sourceName) {
     KernelCopy(source, destination);
-    ReadToTheEnd(source, destination);
+    ReadToTheEnd(source, destination, sourceName);
 }
 
 } // namespace quorvale

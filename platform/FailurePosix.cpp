@@ -78,6 +78,15 @@ void RaiseError(int error) {
     Raise(NumberForError(error), error);
 }
 
+void RaiseErrorOf(int error, const std::string& file) {
+    try {
+        RaiseError(error);
+    } catch (Failure& failure) {
+        failure.setFile(file);
+        throw;
+    }
+}
+
 void RaiseCopyFailure(int error, const std::filesystem::path& source,
                       const std::filesystem::path& destination,
                       const std::filesystem::path& failed) {

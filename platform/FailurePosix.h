@@ -17,6 +17,9 @@ int NumberForError(int error);
 // Raises the failure that the system error `error` is numbered by NumberForError.
 [[noreturn]] void RaiseError(int error);
 
+// Raises the same failure, with `file` as its file at fault (none where it is empty).
+[[noreturn]] void RaiseErrorOf(int error, const std::string& file);
+
 // A failure of a copy at `failed` (its source or its destination), numbered from what is on disk,
 // with `failed` as its file at fault. When something was not found: 53 for a source missing from
 // a folder that is there, whatever the destination's folder, since a copy meets its source first

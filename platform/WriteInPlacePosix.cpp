@@ -38,7 +38,9 @@ fs::path StateFolder() {
 constexpr char kStateFolderByDefault[] = "~/.local/state/quorvale";
 
 // Opens the folder `folder`, made where it is missing, with the folders above it, for this user
-// alone (mode 0700), so that what it keeps of another user's file is read by nobody else.
+// alone (mode 0700), so that what it keeps of another user's file is read by nobody else. Where
+// it cannot be, the first folder that could not be made says why (a read-only home): the folders
+// under it fail only as missing.
 int OpenOwnFolder(const fs::path& folder) {
     if (folder.empty())
         throw Failure(kPathFileAccessError, "neither XDG_STATE_HOME nor HOME names a folder");
@@ -46,7 +48,7 @@ int OpenOwnFolder(const fs::path& folder) {
     fs::path made;
     for (const fs::path& part : folder) {
         made /= part;
-        if (::mkdir(made.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+        if (::mkdir(made.c_str(), S_IRWXU) != 0 && errno != EEXIST && error == 0)
             error = errno;
     }
     const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -67,10 +69,11 @@ void Overwrite(int contents, int file) {
 }
 
 // A complete copy of a file's old contents, flushed and named, for as long as the file is written
-// in place. It goes with the object, unless the old contents could not be written back.
+// in place. It goes with the object, unless the old contents could not be written back. A failure
+// to read the old contents is named by the file, `destination` as the caller named it.
 class KeptCopy {
 public:
-    KeptCopy(int file, int folder, const fs::path& besideIt, const std::string& fileName);
+    KeptCopy(const Destination& target, int folder, const fs::path& destination);
     KeptCopy(const KeptCopy&) = delete;
     KeptCopy& operator=(const KeptCopy&) = delete;
     ~KeptCopy() {
@@ -94,9 +97,10 @@ public:
     const fs::path& path() const { return path_; }
 
 private:
-    // Gives the copy, made in the folder `where`, the old contents of `old`, flushed, and its
-    // name, `prefix` and six letters, which outlasts a crash.
-    void fill(int old, const fs::path& where, const std::string& prefix);
+    // Gives the copy, made in the folder `where`, the old contents of `old`, the file
+    // `destination`, flushed, and its name, `prefix` and six letters, which outlasts a crash.
+    void fill(int old, const fs::path& destination, const fs::path& where,
+              const std::string& prefix);
 
     std::optional<FileDescriptor> ownFolder_;
     std::optional<TemporaryFile> copy_;
@@ -106,11 +110,11 @@ private:
     bool stays_ = false;
 };
 
-KeptCopy::KeptCopy(int file, int folder, const fs::path& besideIt, const std::string& fileName) {
+KeptCopy::KeptCopy(const Destination& target, int folder, const fs::path& destination) {
     // The file is open for writing only, as a plain overwrite opens it: it is read through a
     // descriptor of its own.
-    const FileDescriptor old(
-        ::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor old(::open(("/proc/self/fd/" + std::to_string(target.file.get())).c_str(),
+                                    O_RDONLY | O_CLOEXEC));
     if (!old.isOpen())
         RaiseError(errno);
     constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
@@ -120,25 +124,28 @@ KeptCopy::KeptCopy(int file, int folder, const fs::path& besideIt, const std::st
         RaiseError(errno);
     if (copy_ && copy_->made()) {
         folder_ = folder;
-        fill(old.get(), besideIt, ".quorvale.");
+        fill(old.get(), destination, target.name.parent_path(), ".quorvale.");
         return;
     }
     // What fails in the user's own folder is named by that folder: its disk may be full, say,
-    // where the file's own has room.
+    // where the file's own has room. Only the reading of the old contents is the file's.
     const fs::path where = StateFolder();
+    const fs::path& name = target.name.empty() ? destination : target.name;
     try {
         folder_ = ownFolder_.emplace(OpenOwnFolder(where)).get();
         if (!copy_.emplace(folder_, kOwnerOnly).made())
             RaiseError(errno);
-        fill(old.get(), where, fileName + ".");
+        fill(old.get(), destination, where, name.filename().string() + ".");
     } catch (Failure& failure) {
-        failure.setFile(where.empty() ? kStateFolderByDefault : where.string());
+        if (failure.file().empty())
+            failure.setFile(where.empty() ? kStateFolderByDefault : where.string());
         throw;
     }
 }
 
-void KeptCopy::fill(int old, const fs::path& where, const std::string& prefix) {
-    CopyContents(old, copy_->get());
+void KeptCopy::fill(int old, const fs::path& destination, const fs::path& where,
+                    const std::string& prefix) {
+    CopyContents(old, copy_->get(), destination.string());
     if (::fsync(copy_->get()) != 0)
         RaiseError(errno);
     name_ = copy_->keep(prefix);
@@ -178,25 +185,46 @@ void GiveBackReservation(int file, const struct stat& before) {
         ::ftruncate(file, before.st_size);
 }
 
+// The blocks that ext4 may take for its own records of `blocks` new blocks of data, besides the
+// data: it maps them by a tree of 12-byte extents, and where the free space lies in single blocks
+// each new block is an extent of its own. A tree block holds at least 84 extents (in blocks of
+// 1 KiB, the smallest), so the leaves, the levels above them and one block for each of at most
+// five levels where the tree grows stay under one block in 64 and 8 more. Elsewhere it is a
+// small margin, for whatever records the file system keeps among its data.
+unsigned long long RecordBlocksFor(unsigned long long blocks) {
+    return blocks == 0 ? 0 : blocks / 64 + 8;
+}
+
+// Whether new contents of `size` bytes fit into the free space of `disk` beside what the file,
+// which holds `before`, has already: the blocks it holds where it is overwritten in place, and
+// room for the records of the new blocks. A file system that tells no size (some FUSE ones) has
+// room.
+bool HasRoomFor(const struct statfs& disk, const struct stat& before, off_t size) {
+    const auto block =
+        static_cast<unsigned long long>(disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize);
+    if (disk.f_blocks == 0 || block == 0)
+        return true;
+    // Blocks of 512 bytes; only a file system that overwrites where they stand writes them again.
+    const unsigned long long held =
+        OverwritesInPlace(disk) ? static_cast<unsigned long long>(before.st_blocks) * 512 : 0;
+    const auto wanted = static_cast<unsigned long long>(size);
+    const unsigned long long blocks = wanted > held ? (wanted - held + block - 1) / block : 0;
+    return disk.f_bavail >= blocks + RecordBlocksFor(blocks);
+}
+
 // Takes the space that new contents of `size` bytes need in `file` before a byte of it is
 // overwritten, so that a full disk refuses first: reserved where the reservation holds, else
-// found free. A file system that tells no size at all (some FUSE ones) is written as it is. A
-// reservation refused leaves the disk's free space as it was: one that cannot fit into the free
-// space beside the blocks the file holds is not tried, as a reservation that fails may keep some
-// blocks of its own (an extent block on ext4) even once it is given back.
+// found free. A reservation refused leaves the disk's free space as it was: one without room (see
+// HasRoomFor) is not tried, as a reservation that fails may keep some blocks of its own (an extent
+// block on ext4) even once it is given back, and giving back stamps the file's time of change.
 void TakeSpace(int file, off_t size) {
     struct statfs disk {};
     struct stat before {};
     if (::fstatfs(file, &disk) != 0 || ::fstat(file, &before) != 0)
         RaiseError(errno);
-    const auto block =
-        static_cast<unsigned long long>(disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize);
-    const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * block;
-    // Blocks of 512 bytes; only a file system that overwrites where they stand writes them again.
-    const unsigned long long held =
-        OverwritesInPlace(disk) ? static_cast<unsigned long long>(before.st_blocks) * 512 : 0;
-    if (disk.f_blocks > 0 && free + held < static_cast<unsigned long long>(size))
+    if (!HasRoomFor(disk, before, size))
         Raise(kDiskFull, ENOSPC);
+    // Where the disk is filled meanwhile, what the reservation took is given back all the same.
     if (size > 0 && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
         !ReservingUnsupported(errno)) {
         const int error = errno;
@@ -215,8 +243,7 @@ void WriteInPlace(int contents, const Destination& target, int folder,
     if (::fstat(contents, &info) != 0)
         RaiseError(errno);
     const int file = target.file.get();
-    const fs::path& name = target.name.empty() ? destination : target.name;
-    KeptCopy kept(file, folder, target.name.parent_path(), name.filename().string());
+    KeptCopy kept(target, folder, destination);
     TakeSpace(file, info.st_size);
     try {
         Overwrite(contents, file);

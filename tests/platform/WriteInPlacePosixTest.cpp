@@ -2,11 +2,13 @@
 // does: another user's file, a folder that is not the player's, a file that is a mount point.
 #include "platform/Failure.h"
 #include "platform/FileServices.h"
+#include "platform/HandlePosix.h"
 #include "tests/support/FileServicesFixturesPosix.h"
 #include "tests/support/SystemCallFaults.h"
 #include "tests/support/TestFolder.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -250,6 +252,151 @@ TEST_F(WriteInPlacePosixTest, aFullDiskUnderThePlayersOwnFolderIsNamedAsTheFileA
         << "the full disk is not named where it is";
 
     EXPECT_TRUE(ReadFile("roots/uo.cfg") == old) << "the file lost its old contents";
+}
+
+// The same Restore on an ext4 disk whose free space lies in single blocks between others, and
+// whose free space is just what the new contents need beyond the blocks the file holds: the
+// reservation, given one extent per free block, also needs blocks for its extent tree, meets the
+// full disk and is refused. The refused Restore must leave the file as it was, its time of change
+// too, which the player's file manager shows, and leave the disk its free space.
+TEST_F(WriteInPlacePosixTest,
+       aReservationRefusedOnAFragmentedDiskLeavesTheFileAndTheDiskAsTheyWere) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    test::LoopDisk ext4("ext4", std::size_t{32} << 20, {"mkfs.ext4", "-q", "-F", "-b", "4096"});
+    if (!ext4.mounted())
+        GTEST_SKIP() << ext4.whyNot();
+    const std::string old = test::Bytes(std::size_t{1} << 20, 2);
+    fs::create_directory("ext4/game");
+    ASSERT_EQ(::chmod("ext4/game", 0755), 0);
+    WriteFile("ext4/game/uo.cfg", old);
+    ASSERT_EQ(::chmod("ext4/game/uo.cfg", 0666), 0);
+    // The disk filled with files of one block, and every other one removed.
+    fs::create_directory("ext4/fill");
+    std::vector<fs::path> fillers;
+    for (;;) {
+        const fs::path filler = "ext4/fill/" + std::to_string(fillers.size());
+        const FileDescriptor file(::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        const std::string block(4096, 'f');
+        if (!file.isOpen() ||
+            ::write(file.get(), block.data(), block.size()) != static_cast<ssize_t>(block.size()) ||
+            ::fsync(file.get()) != 0) {
+            fs::remove(filler);
+            break;
+        }
+        fillers.push_back(filler);
+    }
+    for (std::size_t k = 0; k < fillers.size(); k += 2)
+        fs::remove(fillers[k]);
+    ::sync();
+    const timespec times[2] = {{1577880000, 0}, {1577880000, 0}}; // 1 January 2020
+    ASSERT_EQ(::utimensat(AT_FDCWD, "ext4/game/uo.cfg", times, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat("ext4/game/uo.cfg", &before), 0);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    const auto freeBefore = disk.f_bavail;
+    WriteFile("backup", test::Bytes(disk.f_bavail * disk.f_frsize +
+                                        static_cast<std::size_t>(before.st_blocks) * 512,
+                                    1));
+
+    EXPECT_EQ(test::AsPlayer([] { return test::CopyFailure("backup", "ext4/game/uo.cfg"); }),
+              kDiskFull);
+
+    EXPECT_TRUE(ReadFile("ext4/game/uo.cfg") == old) << "the file lost its old contents";
+    struct stat after {};
+    ASSERT_EQ(::stat("ext4/game/uo.cfg", &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "the untouched file shows a change";
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "the file holds blocks past its end";
+    ASSERT_EQ(::statvfs("ext4", &disk), 0);
+    EXPECT_EQ(disk.f_bavail, freeBefore) << "the refused Restore took the disk's free space";
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
+// The same Restore, where the game file's own disk cannot give back its old contents (a block
+// that fails its checksum on btrfs, as a failing disk's would): the kept copy, made in the
+// player's own folder since root's folder takes no file of the player's, cannot be filled. The
+// failure must name the game file, whose disk failed, not the player's folder, which is sound.
+TEST_F(WriteInPlacePosixTest, aGameFileThatCannotBeReadIsNotBlamedOnThePlayersOwnFolder) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    if (const std::string why = test::EnterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string pattern = "a settings file's old contents ";
+    std::string old;
+    while (old.size() < 64 * test::kKiB)
+        old += pattern;
+    fs::create_directory("btrfs");
+    const auto mount = [] {
+        return RunProgram({"mount", "-o", "loop", "btrfs.img", "btrfs"}).status == 0;
+    };
+    if (RunProgram({"truncate", "-s", "160M", "btrfs.img"}).status != 0 ||
+        RunProgram({"mkfs.btrfs", "-q", "-f", "btrfs.img"}).status != 0 || !mount())
+        GTEST_SKIP() << "no btrfs image can be made and mounted here";
+    fs::create_directory("btrfs/game");
+    ASSERT_EQ(::chmod("btrfs/game", 0755), 0);
+    WriteFile("btrfs/game/uo.cfg", old);
+    ASSERT_EQ(::chmod("btrfs/game/uo.cfg", 0666), 0);
+    ASSERT_EQ(::umount2("btrfs", 0), 0);
+    // One byte of the file's data changed on the disk, under its checksum.
+    const std::size_t at = ReadFile("btrfs.img").find(old.substr(0, 4096));
+    ASSERT_NE(at, std::string::npos);
+    const FileDescriptor image(::open("btrfs.img", O_WRONLY | O_CLOEXEC));
+    ASSERT_EQ(::pwrite(image.get(), "!", 1, static_cast<off_t>(at + 100)), 1);
+    ASSERT_TRUE(mount());
+    struct UnmountedAtTheEnd {
+        UnmountedAtTheEnd() = default;
+        UnmountedAtTheEnd(const UnmountedAtTheEnd&) = delete;
+        UnmountedAtTheEnd& operator=(const UnmountedAtTheEnd&) = delete;
+        ~UnmountedAtTheEnd() { ::umount2("btrfs", MNT_DETACH); }
+    };
+    const UnmountedAtTheEnd unmounted;
+    WriteFile("backup", "new");
+
+    EXPECT_EQ(test::AsPlayer([] {
+                  return CopyFailsAs("backup", "btrfs/game/uo.cfg", [](const Failure& failure) {
+                      return failure.number() == kDeviceIoError &&
+                             failure.file() == "btrfs/game/uo.cfg";
+                  });
+              }),
+              1)
+        << "the failure to read the game file is not named by the game file";
+    EXPECT_EQ(state.kept(), test::Files());
+}
+
+// The same Restore, where the player's home folder is read-only (a live system's, a kiosk's, a
+// sandbox's) and holds no "~/.local/state" yet: the player's own folder cannot be made. The
+// failure must say why in words the player can act on, the read-only medium, not that a folder
+// is missing, which the player would make in vain.
+TEST_F(WriteInPlacePosixTest, aReadOnlyHomeIsNamedAsReadOnlyNotAsMissing) {
+    if (!test::IsRoot())
+        GTEST_SKIP() << "a file written in place is another user's, which needs root";
+    if (const std::string why = test::EnterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    WriteFile("backup", "new");
+    fs::create_directory("roots");
+    ASSERT_EQ(::chmod("roots", 0755), 0);
+    WriteFile("roots/uo.cfg", "old");
+    ASSERT_EQ(::chmod("roots/uo.cfg", 0666), 0);
+    const fs::path home = fs::absolute("home");
+    fs::create_directory(home);
+    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+    ASSERT_EQ(::mount(home.c_str(), home.c_str(), "none", MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount("none", home.c_str(), "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    const std::string named = (home / ".local" / "state" / "quorvale").string();
+
+    const int result = test::AsPlayer([&] {
+        test::WriteVariable("XDG_STATE_HOME", std::nullopt);
+        test::WriteVariable("HOME", home.string());
+        return CopyFailsAs("backup", "roots/uo.cfg", [&](const Failure& failure) {
+            return failure.file() == named &&
+                   failure.description() == "Permission denied (Read-only file system)";
+        });
+    });
+    ::umount2(home.c_str(), MNT_DETACH);
+
+    EXPECT_EQ(result, 1) << "the read-only home is told of as a missing folder";
+    EXPECT_EQ(Snapshot("roots"), (test::Files{{"uo.cfg", "old"}}));
 }
 
 // The same Restore, where the player's own folder cannot take the kept copy at all: neither
