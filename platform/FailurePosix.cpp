@@ -99,9 +99,7 @@ void RaiseCopyFailure(int error, const std::filesystem::path& source,
 }
 
 void RaiseNotAFile(const std::filesystem::path& path, mode_t mode) {
-    Failure failure(kPathFileAccessError, UntranslatedWording(S_ISDIR(mode) ? EISDIR : EINVAL));
-    failure.setFile(path.string());
-    throw failure;
+    RaiseErrorOf(S_ISDIR(mode) ? EISDIR : EINVAL, path.string());
 }
 
 void RaiseMakeFolderFailure(int error) {
