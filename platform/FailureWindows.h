@@ -75,9 +75,12 @@ std::string SystemWording(DWORD error, const std::string& name = {});
 // Raises 75 for a folder that stands where the file `name`, as the caller gave it, is meant; the
 // failure names that file.
 [[noreturn]] inline void RaiseFolderInTheWay(const std::string& name) {
-    Failure failure(kPathFileAccessError, "a folder, not a file");
-    failure.setFile(name);
-    throw failure;
+    try {
+        RaiseSystemError(kPathFileAccessError, "a folder, not a file");
+    } catch (Failure& failure) {
+        failure.setFile(name);
+        throw;
+    }
 }
 
 // Whether `error` says that another program held the file.

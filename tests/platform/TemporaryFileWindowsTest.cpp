@@ -137,7 +137,8 @@ TEST_F(TemporaryFileWindowsTest, aRestoreWhileAScannerHoldsEachNewFileForSeconds
             << "left once the scanner let go: " << testing::PrintToString(test::NamesIn("."));
         // Read once the scanner lets go of them: one that shares nothing keeps them from being
         // read.
-        for (const auto& [file, bytes] : restored) {
+        for (const auto& [name, bytes] : restored) {
+            const std::string& file = name; // a lambda may not capture a structured binding
             EXPECT_TRUE(test::Eventually([&] { return std::ifstream(file).is_open(); }));
             EXPECT_EQ(ReadFile(file), bytes);
         }
