@@ -34,12 +34,17 @@ using test::WriteFile;
 
 // Copies `source` to `destination` and gives 1 when it fails as `expected` takes it, 0 when it
 // fails otherwise, 2 when it does not fail, saying what the failure names: for a copy run as
-// another user, whose outcome comes back as an exit status alone.
-int CopyFailsAs(const std::string& source, const std::string& destination,
-                const std::function<bool(const Failure&)>& expected) {
+// another user, whose outcome comes back as an exit status alone. `afterTheCopy` runs before
+// anything is said.
+int CopyFailsAs(
+    const std::string& source, const std::string& destination,
+    const std::function<bool(const Failure&)>& expected,
+    const std::function<void()>& afterTheCopy = [] {}) {
     try {
         CopyFile(source, destination);
+        afterTheCopy();
     } catch (const Failure& failure) {
+        afterTheCopy();
         std::cerr << "the failure names \"" << failure.file() << "\": " << failure.description()
                   << '\n';
         return expected(failure) ? 1 : 0;
@@ -457,12 +462,21 @@ TEST_F(WriteInPlacePosixTest, aFailedWriteInPlaceNamesTheFileWhoseContentsItTell
     WriteFile("backup", test::Bytes(400 * test::kKiB, 1));
 
     EXPECT_EQ(test::AsPlayer([] {
-                  const rlimit limit{100 * test::kKiB, 100 * test::kKiB};
+                  // The soft limit alone, to be raised again before the failure is told: the
+                  // standard error may be a file already past it, the log of a whole test run.
+                  rlimit limit{};
+                  ::getrlimit(RLIMIT_FSIZE, &limit);
+                  const rlim_t before = limit.rlim_cur;
+                  limit.rlim_cur = 100 * test::kKiB;
                   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                       return 3;
-                  return CopyFailsAs("backup", "share/uo.cfg", [](const Failure& failure) {
-                      return failure.file() == "share/uo.cfg";
-                  });
+                  return CopyFailsAs(
+                      "backup", "share/uo.cfg",
+                      [](const Failure& failure) { return failure.file() == "share/uo.cfg"; },
+                      [&] {
+                          limit.rlim_cur = before;
+                          ::setrlimit(RLIMIT_FSIZE, &limit);
+                      });
               }),
               1)
         << "the failure does not name the file it says keeps its old contents";
