@@ -241,11 +241,12 @@ box_window() {
     grep -vx "$window" <<<"$found" | head -n 1 || true
 }
 
-# Waits for the box titled `$1`, checks that it says `$2`, and answers it with Return. The script
-# gives `box_text TITLE`: the title and the texts of the box that the program shows, one a line.
+# Waits for the box titled `$1`, up to `$3` seconds (10 unless given), checks that it says `$2`,
+# and answers it with Return. The script gives `box_text TITLE`: the title and the texts of the box
+# that the program shows, one a line.
 answer_box() {
     local title=$1 text=$2 box said
-    wait_for 'box=$(box_window "$title"); [ -n "$box" ]'
+    wait_for 'box=$(box_window "$title"); [ -n "$box" ]' "${3:-10}"
     said=$(box_text "$title") || fail "the box titled $title cannot be read"
     [ "$said" = "$title"$'\n'"$text" ] || fail "the box says: $(echo "$said" | tr '\n' '|')"
     xdotool windowfocus --sync "$box" key Return
